@@ -1,0 +1,48 @@
+#pragma once
+// The settings file beside the executable and the settings object that reads
+// and writes it. Every read goes to the file at that moment. Qt-free.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The executable's path with its file-name extension removed and ".ini"
+// appended: "/opt/numerka/numerka" -> "/opt/numerka/numerka.ini",
+// "C:/Tools/calc.exe" -> "C:/Tools/calc.ini".
+std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
+
+// Reads a profile value as a 32-bit signed integer: leading spaces, a sign,
+// "$", "x", "X", "0x", "0X" hexadecimal (at most 0FFFFFFF before each digit)
+// or decimal in range; nothing after the digits. False when it is no integer.
+//   TryReadInteger("0x1F") -> 31, TryReadInteger("$FFFFFFFF") -> -1
+bool TryReadInteger(const std::string& text, int32_t& value);
+
+// Raised when a write is refused: "Unable to write to <settings path>".
+// (Declared in engine/Exceptions.h's hierarchy: derives from Exception.)
+class TIniFile {
+public:
+    explicit TIniFile(std::filesystem::path fileName);  // touches no file
+    ~TIniFile();                                         // flushes
+
+    const std::filesystem::path& FileName() const { return FFileName; }
+
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+    // Raise Exception("Unable to write to <path>") when the write is refused.
+    void WriteInteger(std::string_view section, std::string_view key, int32_t value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+    void UpdateFile();  // flush: every write is already on disk; reports nothing
+
+private:
+    std::filesystem::path FFileName;
+};
+
+// The names of the settings.
+namespace SettingKeys {
+inline constexpr std::string_view Section = "WindowSetting";
+inline constexpr std::string_view Left = "LeftPossitions";
+inline constexpr std::string_view Top = "TopPossitions";
+inline constexpr std::string_view StayOnTop = "StayOnTop";
+inline constexpr std::string_view ShowTips = "ShowTips";
+} // namespace SettingKeys

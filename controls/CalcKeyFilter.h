@@ -1,0 +1,22 @@
+#pragma once
+// The input field's keystroke filter as pure functions of the text before the
+// keystroke, the selection start and the typed character. Qt-free.
+//
+// Texts are byte strings, one byte per character of the field; a character
+// that is not ASCII is passed as any byte above 127 (it belongs to no class).
+
+#include <string>
+
+enum TCharClass { ccDigit, ccMulDiv, ccAddSub, ccParen, ccBackspace, ccComma, ccOther };
+
+TCharClass CharClass(unsigned char c);
+bool IsAllowedChar(unsigned char c);
+bool IsOperator(unsigned char c);
+
+// True when the typed character c goes on to the edit control; false when the
+// filter drops it. selStart: characters before the caret, or before the
+// selection's lower end; with a selection, the selected characters are the
+// ones "after" the caret.
+//   KeyPassesFilter("12*", 3, '/') == false
+//   KeyPassesFilter("*", 0, '*') == true   (a one-character text)
+bool KeyPassesFilter(const std::string& text, int selStart, unsigned char c);

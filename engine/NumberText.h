@@ -1,0 +1,55 @@
+#pragma once
+// Decimal text of numbers: ResultText (extended real -> 15-digit text) and
+// ReadNumber (text -> extended real), the process-wide DecimalMark they share,
+// and the floating-point environment all arithmetic runs under.
+
+#include <limits>
+#include <string>
+
+// The extended real: x87 80-bit format, 64-bit significand.
+using Extended = long double;
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "Extended must be the x87 80-bit format (64-bit significand)");
+
+// The one decimal separator of the process. Default ".".
+extern char DecimalMark;
+
+// The decimal separator of the user's locale: its first byte when it is
+// exactly one byte long, otherwise ".".
+char LocaleDecimalMark();
+// DecimalMark := LocaleDecimalMark(). Run at start-up and on a locale change.
+void UpdateDecimalMark();
+
+// Puts the floating-point unit into the normal state (64-bit precision, round
+// to nearest, faults masked: the arithmetic checks its results instead).
+void ResetFloatEnvironment();
+
+// x scaled by 10^n through the three power tables; n <= -5120 gives 0.
+Extended ScalePow10(Extended x, int n);
+
+// 0.d1d2d3... x 10^Exponent, 15 significant digits, half up decided by d16.
+struct TDecimalForm {
+    bool Negative = false;  // never true for zero
+    int Exponent = 0;       // X
+    std::string Digits;     // no leading or trailing zeros; empty for zero
+};
+TDecimalForm DecimalForm(Extended v);
+
+// General format, at most 15 significant digits, DecimalMark as separator:
+// ResultText(999999999999999.5L) == "1E15", ResultText(0.00001L) == "1E-5".
+std::string ResultText(Extended v);
+
+// Digit-wise reading of a number text; raises EConvertError
+// "'<s>' is not a valid floating point value" for an invalid text.
+Extended ReadNumber(const std::string& s);
+
+// The final result narrowed to double for display and the clipboard; raises
+// EOverflow when the rounded value exceeds the double range.
+double NarrowToDouble(Extended v);
+
+// The arithmetic of the calculator: one extended operation, rounded to
+// nearest; raises EOverflow when the result is infinite.
+Extended CheckedAdd(Extended a, Extended b);
+Extended CheckedSub(Extended a, Extended b);
+Extended CheckedMul(Extended a, Extended b);
+Extended CheckedDiv(Extended a, Extended b);  // b != 0: the caller refuses zero
