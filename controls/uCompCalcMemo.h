@@ -1,8 +1,19 @@
 #pragma once
 // TcompCalcMemo: the expression input field. A plain-text edit with the
 // keystroke filter of CalcKeyFilter.h in front of its own key handling.
+//
+// Only characters typed into the field pass the filter; text set by the
+// program (SetText, the window's paste command) arrives unfiltered. Every key
+// chord that would type a control character (Enter, Ctrl+Enter, Esc, Ctrl+A to
+// Ctrl+Z, Ctrl+Backspace, ...) is dropped, so the field never breaks a line and
+// never copies, pastes, cuts or undoes from the keyboard by itself; keys that
+// type nothing (Delete, arrows, Home, End, Shift+Insert) keep their usual work.
 
 #include <QPlainTextEdit>
+
+#include <string>
+
+class QInputMethodEvent;
 
 class TcompCalcMemo : public QPlainTextEdit {
     Q_OBJECT
@@ -16,10 +27,13 @@ public:
     // Whole text and selection, for the window's commands.
     QString Text() const;
     void SetText(const QString& text);
-    int SelStart() const;   // lower end of the selection, or the caret
+    int SelStart() const; // lower end of the selection, or the caret
     int SelLength() const;
-    void SetSelection(int start, int length);  // caret at start + length
+    void SetSelection(int start, int length); // caret at start + length
     void SelectAll();
+
+    // True when the character ch, typed now, would go on to the edit control.
+    bool WouldAccept(QChar ch) const;
 
 signals:
     // Raised for each character that passes the filter, before the edit
@@ -28,4 +42,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Text committed by an input method goes through the filter one character
+    // at a time, as if each character had been typed.
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    void TypeFiltered(const QString& text);
 };

@@ -1,0 +1,172 @@
+#include "controls/uCompCalcMemo.h"
+
+#include "controls/CalcKeyFilter.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace {
+
+unsigned char FilterByte(QChar ch) {
+    const char16_t u = ch.unicode();
+    return u < 128 ? static_cast<unsigned char>(u) : static_cast<unsigned char>(0x80);
+}
+
+// Keys that stand for a control character of their own: the filter drops them.
+bool IsControlCharKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+// Qt's codes for keys that type no character (Delete, arrows, Home, End,
+// function keys, modifiers alone) start here.
+constexpr int FirstSpecialKey = Qt::Key_Escape;
+
+} // namespace
+
+TcompCalcMemo::TcompCalcMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves the focus on, as in any one-line field; it types nothing.
+    setTabChangesFocus(true);
+    // Dropped text would arrive neither typed nor through the window's paste.
+    setAcceptDrops(false);
+}
+
+std::string TcompCalcMemo::FilterText(const QString& text) {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(text.size()));
+    for (const QChar ch : text)
+        bytes.push_back(static_cast<char>(FilterByte(ch)));
+    return bytes;
+}
+
+QString TcompCalcMemo::Text() const {
+    return toPlainText();
+}
+
+void TcompCalcMemo::SetText(const QString& text) {
+    setPlainText(text);
+}
+
+int TcompCalcMemo::SelStart() const {
+    return textCursor().selectionStart();
+}
+
+int TcompCalcMemo::SelLength() const {
+    const QTextCursor cursor = textCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void TcompCalcMemo::SetSelection(int start, int length) {
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(QTextCursor::End);
+    const int size = cursor.position();
+    start = std::clamp(start, 0, size);
+    const int end = std::clamp(start + std::max(length, 0), start, size);
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void TcompCalcMemo::SelectAll() {
+    selectAll();
+}
+
+bool TcompCalcMemo::WouldAccept(QChar ch) const {
+    return KeyPassesFilter(FilterText(toPlainText()), SelStart(), FilterByte(ch));
+}
+
+void TcompCalcMemo::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (key == Qt::Key_Backspace) {
+        // Backspace always passes; Ctrl+Backspace types DEL (127) and Alt+Backspace
+        // types nothing, so neither deletes here.
+        if (mods == Qt::NoModifier) {
+            emit KeyPressed(QChar(8));
+            QPlainTextEdit::keyPressEvent(event);
+        } else {
+            event->accept();
+        }
+        return;
+    }
+    if (IsControlCharKey(key)) {
+        event->accept(); // carriage return, line feed, escape: no line break
+        return;
+    }
+    if (key >= FirstSpecialKey) {
+        QPlainTextEdit::keyPressEvent(event); // Delete, arrows, Home, End, ...
+        return;
+    }
+    // A character key. With Ctrl (Ctrl+letter types a control character) or with
+    // Alt or Meta alone it types nothing into the field; Ctrl+Alt is AltGr.
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & Qt::AltModifier;
+    if (ctrl != alt || (mods & Qt::MetaModifier)) {
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    if (text.isEmpty()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (text.size() == 1) {
+        if (!WouldAccept(text.at(0))) {
+            event->accept(); // refused: text, caret and selection stay
+            return;
+        }
+        emit KeyPressed(text.at(0));
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    TypeFiltered(text);
+    event->accept();
+}
+
+void TcompCalcMemo::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    if (commit.isEmpty() && event->replacementLength() == 0) {
+        QPlainTextEdit::inputMethodEvent(event); // pre-edit text only
+        return;
+    }
+    // The pre-edit text goes on as it is; the committed text is typed through
+    // the filter. Requests to replace text around the caret are not followed.
+    QInputMethodEvent preedit(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&preedit);
+    TypeFiltered(commit);
+    event->accept();
+}
+
+// Several characters delivered at once: each one is judged against the text
+// as the characters before it left it, and inserted or dropped on its own.
+void TcompCalcMemo::TypeFiltered(const QString& text) {
+    if (isReadOnly())
+        return;
+    for (const QChar ch : text) {
+        if (!WouldAccept(ch))
+            continue;
+        emit KeyPressed(ch);
+        QTextCursor cursor = textCursor();
+        if (ch.unicode() == 8) {
+            if (!cursor.hasSelection())
+                cursor.deletePreviousChar();
+            else
+                cursor.removeSelectedText();
+        } else {
+            cursor.insertText(QString(ch));
+        }
+        setTextCursor(cursor);
+    }
+    ensureCursorVisible();
+}
