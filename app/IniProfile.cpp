@@ -1,1 +1,473 @@
-// filled in by the settings work
+#include "app/IniProfile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Only this much of one line is looked at; a longer line reads as its first
+// 64 KiB. Keeps memory bounded on a file that is one huge line.
+constexpr size_t kLineKeep = 64 * 1024;
+// A value reads back with at most this many characters.
+constexpr size_t kValueMax = 2047;
+constexpr size_t kBufferSize = 64 * 1024;
+// Symbolic links followed before a write gives up (a loop).
+constexpr int kMaxLinks = 40;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Names compare without regard to ASCII letter case; other bytes exactly.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+// A file descriptor closed when it goes out of scope.
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : FFd(fd) {}
+    ~FileHandle() { Close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    void Reset(int fd) {
+        Close();
+        FFd = fd;
+    }
+    int Get() const { return FFd; }
+    bool Valid() const { return FFd >= 0; }
+    // False when close reports an error (a write that did not reach the disk).
+    bool Close() {
+        if (FFd < 0)
+            return true;
+        const int r = ::close(FFd);
+        FFd = -1;
+        return r == 0;
+    }
+
+private:
+    int FFd;
+};
+
+// One line of the file: where it starts, its length without the line end, the
+// line end's length (0 for an unterminated last line, 1 for LF, 2 for CR LF)
+// and its first kLineKeep bytes.
+struct FileLine {
+    uint64_t Offset = 0;
+    uint64_t Length = 0;
+    unsigned Eol = 0;
+    std::string Kept;
+    bool Truncated() const { return Kept.size() < Length; }
+    uint64_t End() const { return Offset + Length + Eol; }
+};
+
+// Reads a file line by line through a fixed buffer.
+class LineReader {
+public:
+    explicit LineReader(int fd) : FFd(fd), FBuffer(kBufferSize) {}
+
+    // The next line, or false at the end of the file or on a read error.
+    bool Next(FileLine& line) {
+        line.Offset = FBufferOffset + FPos;
+        line.Length = 0;
+        line.Eol = 0;
+        line.Kept.clear();
+        char last = 0;
+        for (;;) {
+            if (FPos == FLen && !Fill())
+                return line.Length > 0;
+            const char* start = FBuffer.data() + FPos;
+            const size_t avail = FLen - FPos;
+            const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+            const size_t n = nl ? static_cast<size_t>(nl - start) : avail;
+            if (line.Kept.size() < kLineKeep)
+                line.Kept.append(start, std::min(n, kLineKeep - line.Kept.size()));
+            if (n > 0)
+                last = start[n - 1];
+            line.Length += n;
+            FPos += n;
+            if (nl) {
+                ++FPos;
+                line.Eol = 1;
+                if (line.Length > 0 && last == '\r') {
+                    line.Eol = 2;
+                    --line.Length;
+                    if (line.Kept.size() > line.Length)
+                        line.Kept.pop_back();
+                }
+                return true;
+            }
+        }
+    }
+
+    bool Failed() const { return FFailed; }
+
+private:
+    bool Fill() {
+        if (FEnd)
+            return false;
+        FBufferOffset += FLen;
+        FPos = FLen = 0;
+        for (;;) {
+            const ssize_t r = ::read(FFd, FBuffer.data(), FBuffer.size());
+            if (r > 0) {
+                FLen = static_cast<size_t>(r);
+                return true;
+            }
+            if (r < 0 && errno == EINTR)
+                continue;
+            FFailed = r < 0;
+            FEnd = true;
+            return false;
+        }
+    }
+
+    int FFd;
+    std::vector<char> FBuffer;
+    uint64_t FBufferOffset = 0;
+    size_t FPos = 0, FLen = 0;
+    bool FEnd = false, FFailed = false;
+};
+
+enum class LineKind { Blank, Comment, Section, Key, Other };
+
+// What a line means: a section header "[name]", a comment ";...", a key line
+// "name=value" (a line without "=" is a key with the empty value), a blank line.
+// Names and values are trimmed of blanks; a value in matching double or single
+// quotes loses them.
+struct ParsedLine {
+    LineKind Kind = LineKind::Other;
+    std::string_view Name;
+    std::string_view Value;
+    // For a key line: how many bytes of the line stay when its value is
+    // replaced (the key, the "=" and the blanks after it), and whether it has
+    // the "=".
+    size_t KeepLength = 0;
+    bool HasEquals = false;
+};
+
+ParsedLine Parse(const FileLine& line) {
+    ParsedLine p;
+    std::string_view text = line.Kept;
+    size_t i = 0;
+    if (line.Offset == 0 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        i = 3; // a UTF-8 byte order mark
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    if (i == text.size()) {
+        p.Kind = line.Truncated() ? LineKind::Other : LineKind::Blank;
+        return p;
+    }
+    if (text[i] == ';') {
+        p.Kind = LineKind::Comment;
+        return p;
+    }
+    if (text[i] == '[') {
+        const size_t close = text.find(']', i + 1);
+        if (close != std::string_view::npos) {
+            p.Kind = LineKind::Section;
+            p.Name = Trim(text.substr(i + 1, close - i - 1));
+            return p;
+        }
+    }
+    const size_t eq = text.find('=', i);
+    if (eq == std::string_view::npos) {
+        if (line.Truncated())
+            return p; // a name longer than what is kept: matches nothing
+        p.Kind = LineKind::Key;
+        p.Name = Trim(text.substr(i));
+        p.KeepLength = static_cast<size_t>(p.Name.data() + p.Name.size() - text.data());
+        return p;
+    }
+    p.Kind = LineKind::Key;
+    p.HasEquals = true;
+    p.Name = Trim(text.substr(i, eq - i));
+    size_t v = eq + 1;
+    while (v < text.size() && (text[v] == ' ' || text[v] == '\t'))
+        ++v;
+    p.KeepLength = v;
+    std::string_view value = Trim(text.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    p.Value = value.substr(0, kValueMax);
+    return p;
+}
+
+// Opens an existing file for reading without blocking on a FIFO; only a
+// regular file is accepted.
+int OpenRegularForRead(const fs::path& file, struct stat& st) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t r = ::write(fd, data, size);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        data += r;
+        size -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// Copies the bytes of `from` from offset `begin` up to `end` (or to the end of
+// the file when end is UINT64_MAX). False on a read or write error, or when
+// the file ends before `end`.
+bool CopyRange(int from, int to, uint64_t begin, uint64_t end, std::vector<char>& buffer) {
+    uint64_t at = begin;
+    while (at < end) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), end - at));
+        const ssize_t r = ::pread(from, buffer.data(), want, static_cast<off_t>(at));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return false;
+        if (r == 0)
+            return end == UINT64_MAX;
+        if (!WriteAll(to, buffer.data(), static_cast<size_t>(r)))
+            return false;
+        at += static_cast<uint64_t>(r);
+    }
+    return true;
+}
+
+// The file a write goes to: the path itself, or, for a symbolic link, the file
+// it finally points to (so that the link stays a link). Empty after a loop.
+fs::path ResolveLinks(fs::path file) {
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(file, ec);
+        if (ec || !fs::is_symlink(st))
+            return file;
+        const fs::path target = fs::read_symlink(file, ec);
+        if (ec)
+            return {};
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return {};
+}
+
+// The change a write makes: at byte `At`, `Remove` bytes give way to `Insert`.
+struct Splice {
+    uint64_t At = 0;
+    uint64_t Remove = 0;
+    std::string Insert;
+};
+
+// Plans the write of key=value in section over the old file (fd < 0 when the
+// file does not exist yet). False on a read error.
+bool PlanWrite(int fd, uint64_t fileSize, std::string_view section, std::string_view key,
+               std::string_view value, Splice& splice) {
+    std::string eol = "\n";
+    bool eolKnown = false;
+    bool sectionFound = false;
+    uint64_t sectionEnd = 0;    // end of the section's last non-blank line
+    unsigned sectionEndEol = 0; // that line's line end
+    unsigned lastLineEol = 1;   // line end of the file's last line
+    if (fd >= 0) {
+        LineReader reader(fd);
+        FileLine line;
+        while (reader.Next(line)) {
+            if (!eolKnown && line.Eol > 0) {
+                eol = line.Eol == 2 ? "\r\n" : "\n";
+                eolKnown = true;
+            }
+            lastLineEol = line.Eol;
+            const ParsedLine p = Parse(line);
+            if (p.Kind == LineKind::Section) {
+                if (sectionFound)
+                    break; // the first section of that name has ended
+                if (SameName(p.Name, section)) {
+                    sectionFound = true;
+                    sectionEnd = line.End();
+                    sectionEndEol = line.Eol;
+                }
+                continue;
+            }
+            if (!sectionFound || p.Kind == LineKind::Blank)
+                continue;
+            if (p.Kind == LineKind::Key && SameName(p.Name, key)) {
+                splice.At = line.Offset + p.KeepLength;
+                splice.Remove = line.Length - p.KeepLength;
+                splice.Insert = (p.HasEquals ? "" : "=") + std::string(value);
+                return true;
+            }
+            sectionEnd = line.End();
+            sectionEndEol = line.Eol;
+        }
+        if (reader.Failed())
+            return false;
+    }
+    const std::string keyLine = std::string(key) + "=" + std::string(value) + eol;
+    if (sectionFound) {
+        splice.At = sectionEnd;
+        splice.Insert = (sectionEndEol == 0 ? eol : "") + keyLine;
+    } else {
+        splice.At = fileSize;
+        splice.Insert = (fileSize > 0 && lastLineEol == 0 ? eol : "") + "[" + std::string(section) +
+                        "]" + eol + keyLine;
+    }
+    return true;
+}
+
+// A new file in `folder` named after `name`, created exclusively:
+// ".numerka.ini.tmp-Ab3xYz". Mode 0666 less the umask.
+int CreateTemporary(const fs::path& folder, const std::string& name, fs::path& created) {
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string stem = "." + name.substr(0, 200) + ".tmp-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = stem;
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[random() % (sizeof letters - 1)];
+        const fs::path p = folder / candidate;
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            created = p;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+bool ValidNames(std::string_view section, std::string_view key, std::string_view value) {
+    auto hasAny = [](std::string_view s, std::string_view chars) {
+        return s.find_first_of(chars) != std::string_view::npos;
+    };
+    const std::string_view lineBreaks("\r\n\0", 3);
+    return !section.empty() && !key.empty() && !hasAny(section, lineBreaks) &&
+           !hasAny(section, "]") && !hasAny(key, lineBreaks) && !hasAny(key, "=") &&
+           key.front() != '[' && key.front() != ';' && !hasAny(value, lineBreaks);
+}
+
+} // namespace
+
+std::string GetProfileString(const fs::path& file, std::string_view section, std::string_view key) {
+    section = Trim(section);
+    key = Trim(key);
+    if (section.empty() || key.empty())
+        return {};
+    struct stat st {};
+    FileHandle fd(OpenRegularForRead(file, st));
+    if (!fd.Valid())
+        return {};
+    LineReader reader(fd.Get());
+    FileLine line;
+    bool inSection = false;
+    while (reader.Next(line)) {
+        const ParsedLine p = Parse(line);
+        if (p.Kind == LineKind::Section) {
+            if (inSection)
+                return {}; // the first section of that name has ended
+            inSection = SameName(p.Name, section);
+        } else if (inSection && p.Kind == LineKind::Key && SameName(p.Name, key)) {
+            return std::string(p.Value);
+        }
+    }
+    return {};
+}
+
+bool WriteProfileString(const fs::path& file, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    if (!ValidNames(section, key, value))
+        return false;
+
+    const fs::path target = ResolveLinks(file);
+    if (target.empty() || !target.has_filename())
+        return false;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valid())
+        return false;
+
+    // The old file: it must be a regular file that may be written. The mode
+    // bits decide as a read-only attribute would, even for root, who may
+    // write anything.
+    struct stat st {};
+    FileHandle old;
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+            ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return false;
+        old.Reset(OpenRegularForRead(target, st));
+        if (!old.Valid())
+            return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+
+    Splice splice;
+    if (!PlanWrite(old.Get(), old.Valid() ? static_cast<uint64_t>(st.st_size) : 0, section, key,
+                   value, splice))
+        return false;
+
+    fs::path tempPath;
+    FileHandle temp(CreateTemporary(folder, target.filename().string(), tempPath));
+    if (!temp.Valid())
+        return false;
+    std::vector<char> buffer(kBufferSize);
+    bool ok = true;
+    if (old.Valid()) {
+        ok = CopyRange(old.Get(), temp.Get(), 0, splice.At, buffer) &&
+             WriteAll(temp.Get(), splice.Insert.data(), splice.Insert.size()) &&
+             CopyRange(old.Get(), temp.Get(), splice.At + splice.Remove, UINT64_MAX, buffer);
+        if (ok) {
+            // Keep the old file's owner where allowed, and its permissions.
+            if (::fchown(temp.Get(), st.st_uid, st.st_gid) != 0) {
+                // Not allowed for an ordinary user: the file becomes theirs.
+            }
+            ok = ::fchmod(temp.Get(), st.st_mode & 07777) == 0;
+        }
+    } else {
+        ok = WriteAll(temp.Get(), splice.Insert.data(), splice.Insert.size());
+    }
+    ok = ok && ::fsync(temp.Get()) == 0;
+    ok = temp.Close() && ok;
+    ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tempPath.c_str());
+        return false;
+    }
+    ::fsync(dir.Get()); // the rename itself; some file systems cannot, and that is harmless
+    return true;
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Exceptions.h"
+
 // The executable's path with its file-name extension removed and ".ini"
 // appended: "/opt/numerka/numerka" -> "/opt/numerka/numerka.ini",
 // "C:/Tools/calc.exe" -> "C:/Tools/calc.ini".
@@ -18,21 +20,29 @@ std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
 //   TryReadInteger("0x1F") -> 31, TryReadInteger("$FFFFFFFF") -> -1
 bool TryReadInteger(const std::string& text, int32_t& value);
 
-// Raised when a write is refused: "Unable to write to <settings path>".
-// (Declared in engine/Exceptions.h's hierarchy: derives from Exception.)
+// Raised when a write is refused: "Unable to write to <settings path>", the
+// path as the settings object was given it.
+class EIniFileException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The settings object: a path and the profile store's reads and writes on it.
+// Values that are no integer read as the default; a refused write raises
+// EIniFileException.
 class TIniFile {
 public:
-    explicit TIniFile(std::filesystem::path fileName);  // touches no file
-    ~TIniFile();                                         // flushes
+    explicit TIniFile(std::filesystem::path fileName); // touches no file
+    ~TIniFile();                                       // flushes
 
     const std::filesystem::path& FileName() const { return FFileName; }
 
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;
-    // Raise Exception("Unable to write to <path>") when the write is refused.
+    // Raise EIniFileException("Unable to write to <path>") when the write is refused.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
-    void UpdateFile();  // flush: every write is already on disk; reports nothing
+    void UpdateFile(); // flush: every write is already on disk; reports nothing
 
 private:
     std::filesystem::path FFileName;
