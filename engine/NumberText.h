@@ -3,6 +3,7 @@
 // ReadNumber (text -> extended real), the process-wide DecimalMark they share,
 // and the floating-point environment all arithmetic runs under.
 
+#include <cstddef>
 #include <limits>
 #include <string>
 
@@ -29,9 +30,9 @@ Extended ScalePow10(Extended x, int n);
 
 // 0.d1d2d3... x 10^Exponent, 15 significant digits, half up decided by d16.
 struct TDecimalForm {
-    bool Negative = false;  // never true for zero
-    int Exponent = 0;       // X
-    std::string Digits;     // no leading or trailing zeros; empty for zero
+    bool Negative = false; // never true for zero
+    int Exponent = 0;      // X
+    std::string Digits;    // no leading or trailing zeros; empty for zero
 };
 TDecimalForm DecimalForm(Extended v);
 
@@ -39,9 +40,16 @@ TDecimalForm DecimalForm(Extended v);
 // ResultText(999999999999999.5L) == "1E15", ResultText(0.00001L) == "1E-5".
 std::string ResultText(Extended v);
 
+// ResultText(v) written into out, which holds at least ResultTextCapacity
+// bytes; returns its length. Allocates nothing (no terminating NUL).
+inline constexpr std::size_t ResultTextCapacity = 32;
+std::size_t ResultTextTo(Extended v, char* out);
+
 // Digit-wise reading of a number text; raises EConvertError
 // "'<s>' is not a valid floating point value" for an invalid text.
 Extended ReadNumber(const std::string& s);
+// The same for the len bytes at s (NUL bytes are ordinary characters).
+Extended ReadNumber(const char* s, std::size_t len);
 
 // The final result narrowed to double for display and the clipboard; raises
 // EOverflow when the rounded value exceeds the double range.
@@ -52,4 +60,4 @@ double NarrowToDouble(Extended v);
 Extended CheckedAdd(Extended a, Extended b);
 Extended CheckedSub(Extended a, Extended b);
 Extended CheckedMul(Extended a, Extended b);
-Extended CheckedDiv(Extended a, Extended b);  // b != 0: the caller refuses zero
+Extended CheckedDiv(Extended a, Extended b); // b != 0: the caller refuses zero

@@ -1,12 +1,14 @@
 #pragma once
 // TCalc: an arithmetic expression text -> extended real, or a calculation
 // error. Normalises the text by a fixed table of replacements, then parses and
-// computes by recursive descent over sums, products and factors.
+// computes by descent over sums, products and factors, computing as it goes.
 
 #include "engine/Exceptions.h"
 #include "engine/NumberText.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // The calculation error, carrying one of the fixed Czech messages.
 class TCalcError : public Exception {
@@ -38,12 +40,31 @@ public:
                               std::string& NormalizedExpr);
     static Extended Calculate(const std::string& expr, bool& IsError, std::string& ErrMsg);
 
-    // The working text without its end marker (what Calculate reports).
+    // The working text without its end marker, every implied "*" written in
+    // (what Calculate reports as NormalizedExpr): for 2(3) it is 2*(3).
     std::string NormalizedWork() const;
 
 private:
+    // FWork := FExpr with the nine replacements applied, each once and in
+    // order, then the end marker "#". Each pass is one linear scan.
+    void Normalize();
+    // Expression, Term and Factor as one loop: a group pushes the suspended
+    // state of its enclosing sum and product onto a stack in memory instead
+    // of the call stack, so nesting depth is bounded only by the input.
+    // Leaves FPos where parsing stopped and returns the value.
+    Extended Parse();
+    // One two-operand operation; "/" with a zero right operand raises
+    // "Dělení nulou.", an infinite result EOverflow.
+    static Extended Operate(char op, Extended a, Extended b);
+    static Extended Run(const std::string& expr, bool& IsError, std::string& ErrMsg,
+                        std::string* NormalizedExpr);
+
     std::string FExpr;
-    int FPos = 1;
+    std::size_t FPos = 0; // scan position in FWork, from 0
     Extended FValue = 0;
+    // The normalised text and "#". An implied "*" is not written into it:
+    // inserting would copy the tail each time. Its position is recorded in
+    // FImpliedStars (ascending) and NormalizedWork() writes it in.
     std::string FWork;
+    std::vector<std::size_t> FImpliedStars;
 };

@@ -1,0 +1,395 @@
+#include "engine/NumberText.h"
+
+#include "engine/Exceptions.h"
+
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <langinfo.h>
+#include <locale.h>
+
+char DecimalMark = '.';
+
+namespace {
+
+// Each entry is the extended value nearest to its power of ten (the compiler
+// rounds decimal literals correctly; checked bit for bit against exact integer
+// rounding). Up to 1e27 they are exact.
+const Extended Pow10Units[32] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L,
+    1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L,
+    1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L,
+};
+// 10^(32*j); entry 0 is unused.
+const Extended Pow10Thirties[16] = {
+    1e0L,   1e32L,  1e64L,  1e96L,  1e128L, 1e160L, 1e192L, 1e224L,
+    1e256L, 1e288L, 1e320L, 1e352L, 1e384L, 1e416L, 1e448L, 1e480L,
+};
+// 10^(512*i); entry 0 is unused.
+const Extended Pow10Big[10] = {
+    1e0L, 1e512L, 1e1024L, 1e1536L, 1e2048L, 1e2560L, 1e3072L, 1e3584L, 1e4096L, 1e4608L,
+};
+
+const char DigitPairs[201] = "00010203040506070809"
+                             "10111213141516171819"
+                             "20212223242526272829"
+                             "30313233343536373839"
+                             "40414243444546474849"
+                             "50515253545556575859"
+                             "60616263646566676869"
+                             "70717273747576777879"
+                             "80818283848586878889"
+                             "90919293949596979899";
+
+// The 16-bit sign-and-exponent word of an x87 extended value.
+unsigned SignExponent(Extended v) {
+    std::uint16_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(&v) + 8, sizeof word);
+    return word;
+}
+
+// True for the encodings the unit refuses as operands: a non-zero exponent
+// field with the explicit integer bit clear (unnormals, pseudo-infinities).
+bool IsUnsupported(Extended v) {
+    std::uint64_t significand;
+    std::memcpy(&significand, &v, sizeof significand);
+    return (significand >> 63) == 0;
+}
+
+// x rounded to the nearest integer, ties to even, for 0 <= x < 2^63. Adding
+// 2^63 leaves exactly one unit per last place, so the addition itself rounds;
+// the integer then sits in the low bits of the significand. No library call,
+// no change of the rounding mode.
+std::uint64_t RoundToInteger(Extended x) {
+    const Extended shifted = x + 0x1p63L;
+    std::uint64_t significand;
+    std::memcpy(&significand, &shifted, sizeof significand);
+    return significand - (std::uint64_t(1) << 63);
+}
+
+// floor(a / 65536) for any sign of a.
+int FloorDiv65536(long a) {
+    return static_cast<int>(a >= 0 ? a / 65536 : -((-a + 65535) / 65536));
+}
+
+// The decimal form of a finite v with a non-zero exponent field: 15 digits as
+// an integer (10^14 <= Digits15 < 10^15, trailing zeros still in place) and the
+// exponent X of 0.d1d2... x 10^X.
+struct TRounded {
+    std::uint64_t Digits15;
+    int Exponent;
+};
+
+TRounded RoundTo15Digits(Extended v, int binaryExponent) {
+    const Extended magnitude = std::fabs(v);
+    int x = FloorDiv65536(static_cast<long>(binaryExponent) * 19728) + 1;
+    std::uint64_t s;
+    for (;;) {
+        s = RoundToInteger(ScalePow10(magnitude, 18 - x));
+        if (s >= 1000000000000000000ULL) {
+            // The estimate was one too low.
+            s = RoundToInteger(static_cast<Extended>(s) / 10);
+            ++x;
+            break;
+        }
+        if (s >= 100000000000000000ULL)
+            break;
+        --x; // one too high: scale again
+    }
+    // d16 alone decides: 5 or more rounds d1..d15 up in magnitude.
+    std::uint64_t q = s / 1000;
+    if (s % 1000 >= 500)
+        ++q;
+    if (q == 1000000000000000ULL) {
+        q = 100000000000000ULL;
+        ++x;
+    }
+    return {q, x};
+}
+
+// Writes the 15 digits of q (10^14 <= q < 10^15) to out; returns the count
+// left after trailing zeros are dropped.
+int WriteDigits15(std::uint64_t q, char* out) {
+    char* p = out + 15;
+    while (q >= 100) {
+        const unsigned pair = static_cast<unsigned>(q % 100);
+        q /= 100;
+        p -= 2;
+        std::memcpy(p, DigitPairs + 2 * pair, 2);
+    }
+    // 15 digits leave exactly one after seven pairs.
+    *--p = static_cast<char>('0' + q);
+    int count = 15;
+    while (out[count - 1] == '0')
+        --count;
+    return count;
+}
+
+char* WriteUnsigned(unsigned n, char* out) {
+    char tmp[12];
+    int len = 0;
+    do {
+        tmp[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (len > 0)
+        *out++ = tmp[--len];
+    return out;
+}
+
+[[noreturn]] void RaiseConvertError(const char* s, std::size_t len) {
+    std::string message;
+    message.reserve(len + 40);
+    message += '\'';
+    message.append(s, len);
+    message += "' is not a valid floating point value";
+    throw EConvertError(message);
+}
+
+[[noreturn]] void RaiseArithmeticFault(Extended r) {
+    if (std::isnan(r))
+        throw EInvalidOp();
+    throw EOverflow();
+}
+
+// A finite result passes; an infinity or NaN becomes the fault it stands for.
+inline Extended Checked(Extended r) {
+    if (__builtin_expect(!(std::fabs(r) <= LDBL_MAX), 0))
+        RaiseArithmeticFault(r);
+    return r;
+}
+
+inline bool IsDigit(char c) {
+    return static_cast<unsigned char>(c - '0') <= 9;
+}
+
+} // namespace
+
+char LocaleDecimalMark() {
+    // A private locale object: the process locale stays untouched.
+    locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0))
+        return '.';
+    char mark = '.';
+    const char* radix = nl_langinfo_l(RADIXCHAR, locale);
+    if (radix != nullptr && radix[0] != '\0' && radix[1] == '\0')
+        mark = radix[0];
+    freelocale(locale);
+    return mark;
+}
+
+void UpdateDecimalMark() {
+    DecimalMark = LocaleDecimalMark();
+}
+
+void ResetFloatEnvironment() {
+    std::fesetenv(FE_DFL_ENV);
+}
+
+Extended ScalePow10(Extended x, int n) {
+    if (n == 0)
+        return x;
+    if (n <= -5120)
+        return 0;
+    unsigned m = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+    const unsigned k = m % 32;
+    const unsigned j = (m / 32) % 16;
+    unsigned i = m / 512;
+    if (n > 0) {
+        x *= Pow10Units[k];
+        if (j != 0)
+            x *= Pow10Thirties[j];
+        // Only a positive n can reach 5120 and beyond; the result has long
+        // overflowed by then, but stays a plain product.
+        for (; i > 9; i -= 9)
+            x *= Pow10Big[9];
+        if (i != 0)
+            x *= Pow10Big[i];
+    } else {
+        x /= Pow10Units[k];
+        if (j != 0)
+            x /= Pow10Thirties[j];
+        if (i != 0)
+            x /= Pow10Big[i];
+    }
+    return x;
+}
+
+TDecimalForm DecimalForm(Extended v) {
+    TDecimalForm form;
+    const unsigned signExponent = SignExponent(v);
+    const unsigned field = signExponent & 0x7FFF;
+    // Zero, negative zero and subnormals: the empty form. Infinities and NaN
+    // have no decimal form and get the empty one too.
+    if (field == 0 || field == 0x7FFF || IsUnsupported(v))
+        return form;
+    const TRounded r = RoundTo15Digits(v, static_cast<int>(field) - 16383);
+    char digits[15];
+    const int count = WriteDigits15(r.Digits15, digits);
+    form.Negative = (signExponent & 0x8000) != 0;
+    form.Exponent = r.Exponent;
+    form.Digits.assign(digits, static_cast<std::size_t>(count));
+    return form;
+}
+
+std::size_t ResultTextTo(Extended v, char* out) {
+    const unsigned signExponent = SignExponent(v);
+    const unsigned field = signExponent & 0x7FFF;
+    char* p = out;
+    if (field == 0) {
+        *p = '0';
+        return 1;
+    }
+    if (field == 0x7FFF || IsUnsupported(v)) {
+        // Never produced by the checked arithmetic; written the way the
+        // classic formatter writes them rather than as a number.
+        std::uint64_t significand;
+        std::memcpy(&significand, &v, sizeof significand);
+        const bool infinite = field == 0x7FFF && significand == (std::uint64_t(1) << 63);
+        const char* text = !infinite ? "NAN" : (signExponent & 0x8000) ? "-INF" : "INF";
+        const std::size_t len = std::strlen(text);
+        std::memcpy(out, text, len);
+        return len;
+    }
+    const TRounded r = RoundTo15Digits(v, static_cast<int>(field) - 16383);
+    char d[15];
+    const int count = WriteDigits15(r.Digits15, d);
+    const int x = r.Exponent;
+    const char mark = DecimalMark;
+    if (signExponent & 0x8000)
+        *p++ = '-';
+    if (x > 15 || x < -3) {
+        *p++ = d[0];
+        if (count > 1) {
+            *p++ = mark;
+            std::memcpy(p, d + 1, static_cast<std::size_t>(count - 1));
+            p += count - 1;
+        }
+        *p++ = 'E';
+        const int power = x - 1;
+        if (power < 0)
+            *p++ = '-';
+        p = WriteUnsigned(static_cast<unsigned>(power < 0 ? -power : power), p);
+    } else if (x >= 1) {
+        if (count <= x) {
+            std::memcpy(p, d, static_cast<std::size_t>(count));
+            std::memset(p + count, '0', static_cast<std::size_t>(x - count));
+            p += x;
+        } else {
+            std::memcpy(p, d, static_cast<std::size_t>(x));
+            p += x;
+            *p++ = mark;
+            std::memcpy(p, d + x, static_cast<std::size_t>(count - x));
+            p += count - x;
+        }
+    } else {
+        *p++ = '0';
+        *p++ = mark;
+        std::memset(p, '0', static_cast<std::size_t>(-x));
+        p += -x;
+        std::memcpy(p, d, static_cast<std::size_t>(count));
+        p += count;
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+std::string ResultText(Extended v) {
+    char buffer[ResultTextCapacity];
+    return std::string(buffer, ResultTextTo(v, buffer));
+}
+
+Extended ReadNumber(const std::string& s) {
+    return ReadNumber(s.data(), s.size());
+}
+
+Extended ReadNumber(const char* s, std::size_t len) {
+    // Every fault is masked already; overflow shows as an infinity instead of
+    // a flag. An infinite accumulator stays infinite under *10 + digit, so
+    // one look after the digits catches an overflow that ScalePow10 would
+    // otherwise turn into 0 (n <= -5120). No invalid operation can arise: no
+    // infinity meets a zero or another infinity here.
+    const char* p = s;
+    const char* const end = s + len;
+    const char mark = DecimalMark;
+    while (p != end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    Extended acc = 0;
+    const char* const start = p;
+    while (p != end && IsDigit(*p)) {
+        acc = acc * 10;
+        acc = acc + (*p - '0');
+        ++p;
+    }
+    bool consumed = p != start;
+    std::size_t fractionDigits = 0;
+    if (p != end && *p == mark) {
+        ++p;
+        consumed = true;
+        const char* const fractionStart = p;
+        while (p != end && IsDigit(*p)) {
+            acc = acc * 10;
+            acc = acc + (*p - '0');
+            ++p;
+        }
+        fractionDigits = static_cast<std::size_t>(p - fractionStart);
+    }
+    if (!consumed)
+        RaiseConvertError(s, len);
+    int e = 0;
+    if (p != end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p != end && (*p == '+' || *p == '-')) {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        while (p != end && IsDigit(*p) && e < 500) {
+            e = e * 10 + (*p - '0');
+            ++p;
+        }
+        if (negativeExponent)
+            e = -e;
+    }
+    while (p != end && *p == ' ')
+        ++p;
+    if (p != end || std::isinf(acc))
+        RaiseConvertError(s, len);
+    // e - f; everything from -5120 down scales to 0 alike.
+    long long n = static_cast<long long>(e) - static_cast<long long>(fractionDigits);
+    if (n < -5120)
+        n = -5120;
+    Extended r = ScalePow10(acc, static_cast<int>(n));
+    if (std::isinf(r))
+        RaiseConvertError(s, len);
+    return negative ? -r : r;
+}
+
+double NarrowToDouble(Extended v) {
+    const double d = static_cast<double>(v);
+    if (!(std::fabs(d) <= DBL_MAX))
+        RaiseArithmeticFault(v);
+    return d;
+}
+
+Extended CheckedAdd(Extended a, Extended b) {
+    return Checked(a + b);
+}
+Extended CheckedSub(Extended a, Extended b) {
+    return Checked(a - b);
+}
+Extended CheckedMul(Extended a, Extended b) {
+    return Checked(a * b);
+}
+
+Extended CheckedDiv(Extended a, Extended b) {
+    if (b == 0)
+        throw EZeroDivide();
+    return Checked(a / b);
+}
