@@ -1,0 +1,30 @@
+#pragma once
+// numerka-calc: the calculator for terminals and scripts. One line out per
+// expression, in order; the program's main() only wires the standard streams.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// The output line for one expression, without its "\n": the result text of
+// the value narrowed to double; "Error: " and the calculation error's message;
+// or, for a fault from the calculation or the narrowing, the error box's text
+// ("Floating point overflow."). With normalized, result and error lines end
+// in a tab and the normalised expression. An empty expression is taken as
+// "0". ok becomes false on an error or a fault and is left alone otherwise.
+//   CalcLine("2(3)", true, ok) == "6\t2*(3)"
+//   CalcLine("1/0", false, ok) == "Error: Dělení nulou."  (ok == false)
+std::string CalcLine(const std::string& expr, bool normalized, bool& ok);
+
+// Runs the program on args (without the program's name): options first
+// (--decimal-mark=C sets DecimalMark, --normalized, --help, "--" ends them),
+// then one expression per remaining argument or, without any, per line of in
+// ("\n" removed with a "\r" just before it). Lines go to out, a usage error's
+// message to err. Returns the exit status: 0 when every expression gave a
+// result, 1 when any gave an error or a fault (or out could not be written),
+// 2 for a usage error.
+int RunNumerkaCalc(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                   std::ostream& err);
+
+// The text --help prints.
+extern const char* const NumerkaCalcUsage;
