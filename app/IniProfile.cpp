@@ -1,6 +1,7 @@
 #include "app/IniProfile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -346,16 +347,26 @@ bool PlanWrite(int fd, uint64_t fileSize, std::string_view section, std::string_
     return true;
 }
 
-// A new file in `folder` named after `name`, created exclusively:
-// ".numerka.ini.tmp-Ab3xYz". Mode 0666 less the umask.
+// Temporary files are named after the file they replace:
+// ".numerka.ini.tmp-Ab3xYz".
+constexpr char kTempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kTempSuffix = 6;
+// A temporary this old was left by a write that never finished (a write takes
+// well under a second), and the next write removes it.
+constexpr auto kStaleAge = std::chrono::hours(1);
+
+std::string TemporaryStem(const std::string& name) {
+    return "." + name.substr(0, 200) + ".tmp-";
+}
+
+// A new file in `folder`, created exclusively, mode 0666 less the umask.
 int CreateTemporary(const fs::path& folder, const std::string& name, fs::path& created) {
     static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string stem = "." + name.substr(0, 200) + ".tmp-";
+    const std::string stem = TemporaryStem(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = stem;
-        for (int i = 0; i < 6; ++i)
-            candidate += letters[random() % (sizeof letters - 1)];
+        for (int i = 0; i < kTempSuffix; ++i)
+            candidate += kTempLetters[random() % (sizeof kTempLetters - 1)];
         const fs::path p = folder / candidate;
         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -366,6 +377,24 @@ int CreateTemporary(const fs::path& folder, const std::string& name, fs::path& c
             return -1;
     }
     return -1;
+}
+
+// Removes temporaries of `name` that writes killed long ago left in `folder`.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
+    const std::string stem = TemporaryStem(name);
+    const auto now = std::chrono::system_clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.size() != stem.size() + kTempSuffix || entry.compare(0, stem.size(), stem) != 0 ||
+            entry.find_first_not_of(kTempLetters, stem.size()) != std::string::npos)
+            continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (now - std::chrono::system_clock::from_time_t(st.st_mtime) > kStaleAge)
+            ::unlink(it->path().c_str());
+    }
 }
 
 bool ValidNames(std::string_view section, std::string_view key, std::string_view value) {
@@ -469,5 +498,6 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
         return false;
     }
     ::fsync(dir.Get()); // the rename itself; some file systems cannot, and that is harmless
+    RemoveStaleTemporaries(folder, target.filename().string());
     return true;
 }

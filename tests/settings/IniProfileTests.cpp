@@ -1,0 +1,364 @@
+// The INI profile store: what a read finds, what a write changes (only its
+// key's line, or one added key or section), and how a refused write leaves
+// the file and its folder.
+
+#include "app/IniProfile.h"
+#include "tests/settings/TestFolder.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// ---- Reading ----
+
+// A file with the syntax a user or another program may leave behind.
+std::string SyntaxSample(const std::string& eol) {
+    const char* lines[] = {
+        "; a comment line",
+        "Orphan=before any section",
+        "[ WindowSetting ]",
+        "  LeftPossitions  =  17  ",
+        "leftpossitions=99",
+        "\tTabbed\t=\tv\t",
+        "Quoted=\"  spaced  \"",
+        "Single='x'",
+        "Mismatch=\"x'",
+        "Lone=\"",
+        ";TopPossitions=5",
+        "   ; ShowTips=0",
+        "Bare",
+        "Empty=",
+        "Eq=a=b",
+        "[unclosed",
+        "",
+        "[Other] trailing text",
+        "TopPossitions=3",
+        "[windowsetting]",
+        "StayOnTop=1",
+    };
+    std::string s;
+    for (const char* line : lines)
+        s += std::string(line) + eol;
+    return s;
+}
+
+struct ReadCase {
+    const char* Name;
+    const char* Section;
+    const char* Key;
+    const char* Expected;
+};
+
+const ReadCase kReadCases[] = {
+    {"blanks_around_name_and_value", "WindowSetting", "LeftPossitions", "17"},
+    {"names_in_other_case", "WINDOWSETTING", "leftPOSSITIONS", "17"},
+    {"requested_names_trimmed", " WindowSetting ", " LeftPossitions ", "17"},
+    {"tabs_around_name_and_value", "WindowSetting", "Tabbed", "v"},
+    {"double_quotes_stripped", "WindowSetting", "Quoted", "  spaced  "},
+    {"single_quotes_stripped", "WindowSetting", "Single", "x"},
+    {"unmatched_quotes_kept", "WindowSetting", "Mismatch", "\"x'"},
+    {"one_quote_kept", "WindowSetting", "Lone", "\""},
+    {"commented_key_is_no_key", "WindowSetting", "TopPossitions", ""},
+    {"indented_comment_is_no_key", "WindowSetting", "ShowTips", ""},
+    {"line_without_equals_is_empty_key", "WindowSetting", "Bare", ""},
+    {"empty_value", "WindowSetting", "Empty", ""},
+    {"value_keeps_later_equals", "WindowSetting", "Eq", "a=b"},
+    {"unclosed_bracket_is_no_section", "WindowSetting", "[unclosed", ""},
+    {"header_with_text_after_bracket", "Other", "TopPossitions", "3"},
+    {"repeated_section_ignored", "WindowSetting", "StayOnTop", ""},
+    {"key_before_any_section", "WindowSetting", "Orphan", ""},
+    {"missing_section", "Missing", "LeftPossitions", ""},
+    {"missing_key", "WindowSetting", "Missing", ""},
+    {"empty_key", "WindowSetting", "", ""},
+};
+
+class ProfileRead : public TestFolder, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ProfileRead, FindsTheFirstMatchInBothLineEndStyles) {
+    for (const char* eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol[0] == '\r' ? "CRLF" : "LF");
+        WriteFile(Ini(), SyntaxSample(eol));
+        const ReadCase& c = GetParam();
+        EXPECT_EQ(GetProfileString(Ini(), c.Section, c.Key), c.Expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntax, ProfileRead, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+using ProfileReadFile = TestFolder;
+
+TEST_F(ProfileReadFile, MissingFileOrFolderReadsEmpty) {
+    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "LeftPossitions"), "");
+    EXPECT_EQ(GetProfileString(Folder() / "no" / "numerka.ini", "WindowSetting", "ShowTips"), "");
+}
+
+TEST_F(ProfileReadFile, DirectoryAndFifoReadEmptyWithoutBlocking) {
+    fs::create_directory(Ini());
+    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "LeftPossitions"), "");
+    const fs::path fifo = Folder() / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(GetProfileString(fifo, "WindowSetting", "LeftPossitions"), "");
+}
+
+TEST_F(ProfileReadFile, ByteOrderMarkBeforeFirstSection) {
+    WriteFile(Ini(), "\xEF\xBB\xBF[WindowSetting]\nLeftPossitions=4\n");
+    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "LeftPossitions"), "4");
+}
+
+TEST_F(ProfileReadFile, UnterminatedLastLineAndLoneCarriageReturns) {
+    WriteFile(Ini(), "[WindowSetting]\r\nA=1\r\r\nB=2");
+    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "A"), "1");
+    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "B"), "2");
+}
+
+TEST_F(ProfileReadFile, ValuesUpTo2047CharactersReadWhole) {
+    const std::string longest(2047, 'v'), longer = std::string(2047, 'w') + "xyz";
+    WriteFile(Ini(), "[S]\nA=" + longest + "\nB=" + longer + "\n");
+    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), longest);
+    EXPECT_EQ(GetProfileString(Ini(), "S", "B"), std::string(2047, 'w'));
+}
+
+TEST_F(ProfileReadFile, EveryReadSeesTheFileAsItIsNow) {
+    WriteFile(Ini(), "[S]\nA=1\n");
+    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "1");
+    WriteFile(Ini(), "[S]\nA=2\n");
+    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "2");
+}
+
+// ---- Writing ----
+
+struct WriteCase {
+    const char* Name;
+    const char* Before;
+    const char* Section;
+    const char* Key;
+    const char* Value;
+    const char* After;
+};
+
+const WriteCase kWriteCases[] = {
+    {"new_file", nullptr, "WindowSetting", "ShowTips", "1", "[WindowSetting]\nShowTips=1\n"},
+    {"empty_file", "", "WindowSetting", "ShowTips", "1", "[WindowSetting]\nShowTips=1\n"},
+    {"only_the_value_changes", "[S]\r\n  Key =  old value  \r\nNext=1\r\n", "S", "Key", "7",
+     "[S]\r\n  Key =  7\r\nNext=1\r\n"},
+    {"names_in_other_case", "[windowsetting]\nleftpossitions=5\n", "WindowSetting",
+     "LeftPossitions", "-3", "[windowsetting]\nleftpossitions=-3\n"},
+    {"quoted_value_replaced", "[S]\nKey=\"5\"\n", "S", "Key", "7", "[S]\nKey=7\n"},
+    {"line_without_equals", "[S]\nKey  \nB=1\n", "S", "Key", "7", "[S]\nKey=7\nB=1\n"},
+    {"unterminated_key_line", "[S]\nKey=5", "S", "Key", "7", "[S]\nKey=7"},
+    {"first_of_repeated_keys", "[S]\nKey=1\nKEY=2\n", "S", "key", "7", "[S]\nKey=7\nKEY=2\n"},
+    {"first_of_repeated_sections", "[S]\nA=1\n[T]\n[s]\nKey=2\n", "S", "Key", "7",
+     "[S]\nA=1\nKey=7\n[T]\n[s]\nKey=2\n"},
+    {"key_appended_before_blank_lines", "[S]\nA=1\n\n\n[T]\nB=2\n", "S", "Key", "7",
+     "[S]\nA=1\nKey=7\n\n\n[T]\nB=2\n"},
+    {"key_appended_after_comment_in_section", "[S]\nA=1\n; note\n\n[T]\n", "S", "Key", "7",
+     "[S]\nA=1\n; note\nKey=7\n\n[T]\n"},
+    {"commented_key_not_updated", "[S]\n;Key=5\n", "S", "Key", "7", "[S]\n;Key=5\nKey=7\n"},
+    {"key_appended_to_empty_section", "[S]\n[T]\n", "S", "Key", "7", "[S]\nKey=7\n[T]\n"},
+    {"key_appended_to_unterminated_header", "[S]", "S", "Key", "7", "[S]\nKey=7\n"},
+    {"key_appended_to_unterminated_last_line", "[S]\nA=1", "S", "Key", "7", "[S]\nA=1\nKey=7\n"},
+    {"key_appended_with_crlf", "[S]\r\nA=1\r\n\r\n[T]\r\n", "S", "Key", "7",
+     "[S]\r\nA=1\r\nKey=7\r\n\r\n[T]\r\n"},
+    {"section_appended", "; settings\n[T]\nB=2\n", "S", "Key", "7",
+     "; settings\n[T]\nB=2\n[S]\nKey=7\n"},
+    {"section_appended_with_crlf", "[T]\r\nB=2\r\n", "S", "Key", "7",
+     "[T]\r\nB=2\r\n[S]\r\nKey=7\r\n"},
+    {"section_appended_after_unterminated_line", "[T]\nB=2", "S", "Key", "7",
+     "[T]\nB=2\n[S]\nKey=7\n"},
+    {"section_appended_after_blank_lines", "[T]\n\n\n", "S", "Key", "7", "[T]\n\n\n[S]\nKey=7\n"},
+    {"byte_order_mark_kept", "\xEF\xBB\xBF[S]\nKey=1\n", "S", "Key", "7",
+     "\xEF\xBB\xBF[S]\nKey=7\n"},
+    {"other_bytes_kept_exactly", "\x01\xFF z\n[S]\nKey=1\n\t[T]\n\x80=\x81\n", "S", "Key", "7",
+     "\x01\xFF z\n[S]\nKey=7\n\t[T]\n\x80=\x81\n"},
+};
+
+class ProfileWrite : public TestFolder, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(ProfileWrite, ChangesOnlyItsKey) {
+    const WriteCase& c = GetParam();
+    if (c.Before)
+        WriteFile(Ini(), c.Before);
+    ASSERT_TRUE(WriteProfileString(Ini(), c.Section, c.Key, c.Value));
+    EXPECT_EQ(ReadFile(Ini()), c.After);
+    EXPECT_EQ(GetProfileString(Ini(), c.Section, c.Key), c.Value);
+    EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ProfileWrite, ::testing::ValuesIn(kWriteCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+using ProfileWriteFile = TestFolder;
+
+// A hand-edited file: comments, other sections, odd spacing, CRLF line ends,
+// unknown keys. The program's four writes leave every other byte.
+TEST_F(ProfileWriteFile, HandEditedFileKeepsEveryOtherByte) {
+    const std::string before = "; Numerka settings\r\n"
+                               "\r\n"
+                               "[Other]\r\n"
+                               "LeftPossitions=1\r\n"
+                               "\r\n"
+                               "[ windowSETTING ]\r\n"
+                               "   leftpossitions   =   17   \r\n"
+                               "Unknown = keep me\r\n"
+                               ";StayOnTop=1\r\n"
+                               "ShowTips=\r\n"
+                               "\r\n"
+                               "[Last]\r\n"
+                               "x=y";
+    const std::string after = "; Numerka settings\r\n"
+                              "\r\n"
+                              "[Other]\r\n"
+                              "LeftPossitions=1\r\n"
+                              "\r\n"
+                              "[ windowSETTING ]\r\n"
+                              "   leftpossitions   =   -40\r\n"
+                              "Unknown = keep me\r\n"
+                              ";StayOnTop=1\r\n"
+                              "ShowTips=0\r\n"
+                              "TopPossitions=1080\r\n"
+                              "StayOnTop=1\r\n"
+                              "\r\n"
+                              "[Last]\r\n"
+                              "x=y";
+    WriteFile(Ini(), before);
+    ASSERT_TRUE(WriteProfileString(Ini(), "WindowSetting", "LeftPossitions", "-40"));
+    ASSERT_TRUE(WriteProfileString(Ini(), "WindowSetting", "TopPossitions", "1080"));
+    ASSERT_TRUE(WriteProfileString(Ini(), "WindowSetting", "StayOnTop", "1"));
+    ASSERT_TRUE(WriteProfileString(Ini(), "WindowSetting", "ShowTips", "0"));
+    EXPECT_EQ(ReadFile(Ini()), after);
+}
+
+TEST_F(ProfileWriteFile, NamesAndValuesThatWouldBreakTheFileAreRefused) {
+    WriteFile(Ini(), "[S]\nA=1\n");
+    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "1\n[T]"));
+    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "1\r"));
+    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A=B", "1"));
+    EXPECT_FALSE(WriteProfileString(Ini(), "S", ";A", "1"));
+    EXPECT_FALSE(WriteProfileString(Ini(), "S]", "A", "1"));
+    EXPECT_FALSE(WriteProfileString(Ini(), "", "A", "1"));
+    EXPECT_FALSE(WriteProfileString(Ini(), "S", " ", "1"));
+    EXPECT_EQ(ReadFile(Ini()), "[S]\nA=1\n");
+}
+
+TEST_F(ProfileWriteFile, NewFileGetsDefaultPermissions) {
+    const mode_t old = ::umask(022);
+    const bool ok = WriteProfileString(Ini(), "S", "A", "1");
+    ::umask(old);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Mode(Ini()), 0644u);
+}
+
+TEST_F(ProfileWriteFile, ExistingFileKeepsItsPermissions) {
+    WriteFile(Ini(), "[S]\nA=1\n");
+    fs::permissions(Ini(), fs::perms(0640));
+    ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
+    EXPECT_EQ(Mode(Ini()), 0640u);
+}
+
+// A symbolic link stays a link; the file it points to is updated.
+TEST_F(ProfileWriteFile, WritesThroughSymbolicLink) {
+    fs::create_directory(Folder() / "real");
+    const fs::path target = Folder() / "real" / "settings.ini";
+    WriteFile(target, "[S]\nA=1\n");
+    fs::create_symlink("real/settings.ini", Ini());
+    ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
+    EXPECT_TRUE(fs::is_symlink(Ini()));
+    EXPECT_EQ(ReadFile(target), "[S]\nA=2\n");
+    EXPECT_EQ(Names(Folder() / "real"), std::set<std::string>{"settings.ini"});
+    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"numerka.ini", "real"}));
+}
+
+TEST_F(ProfileWriteFile, DanglingSymbolicLinkCreatesItsTarget) {
+    fs::create_symlink("target.ini", Ini());
+    ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
+    EXPECT_TRUE(fs::is_symlink(Ini()));
+    EXPECT_EQ(ReadFile(Folder() / "target.ini"), "[S]\nA=2\n");
+}
+
+// A temporary left by a write that was killed does not disturb the next one;
+// one old enough to be abandoned is removed by it.
+TEST_F(ProfileWriteFile, StrayTemporaryFromKilledWrite) {
+    WriteFile(Ini(), "[S]\nA=1\n");
+    const fs::path fresh = Folder() / ".numerka.ini.tmp-AbC123";
+    const fs::path stale = Folder() / ".numerka.ini.tmp-XyZ789";
+    const fs::path foreign = Folder() / ".other.ini.tmp-XyZ789";
+    WriteFile(fresh, "[S]\nA=");
+    WriteFile(stale, "[S]\nA=");
+    WriteFile(foreign, "x");
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(stale, dayAgo);
+    fs::last_write_time(foreign, dayAgo);
+    ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
+    EXPECT_EQ(ReadFile(Ini()), "[S]\nA=2\n");
+    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"numerka.ini", ".numerka.ini.tmp-AbC123",
+                                                      ".other.ini.tmp-XyZ789"}));
+}
+
+// ---- Refused writes: the old file and the folder stay exactly as they were ----
+
+TEST_F(ProfileWriteFile, MissingFolderIsRefused) {
+    const fs::path file = Folder() / "missing" / "numerka.ini";
+    EXPECT_FALSE(WriteProfileString(file, "S", "A", "1"));
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+}
+
+TEST_F(ProfileWriteFile, DirectoryAtThePathIsRefused) {
+    fs::create_directory(Ini());
+    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "1"));
+    EXPECT_TRUE(fs::is_directory(Ini()));
+    EXPECT_TRUE(fs::is_empty(Ini()));
+    EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
+}
+
+TEST_F(ProfileWriteFile, FifoAtThePathIsRefusedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(Ini().c_str(), 0644), 0);
+    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "1"));
+    EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
+}
+
+// Decided by the mode bits, like a read-only attribute, so that it holds for
+// root too, who may write any file.
+TEST_F(ProfileWriteFile, ReadOnlyFileIsRefusedAndUnchanged) {
+    const std::string before = "[S]\nA=1\n";
+    WriteFile(Ini(), before);
+    fs::permissions(Ini(), fs::perms(0444));
+    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "2"));
+    EXPECT_FALSE(WriteProfileString(Ini(), "S", "B", "2"));
+    EXPECT_EQ(ReadFile(Ini()), before);
+    EXPECT_EQ(Mode(Ini()), 0444u);
+    EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
+    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "1");
+}
+
+TEST_F(ProfileWriteFile, SymbolicLinkLoopIsRefused) {
+    fs::create_symlink("b.ini", Folder() / "a.ini");
+    fs::create_symlink("a.ini", Folder() / "b.ini");
+    EXPECT_FALSE(WriteProfileString(Folder() / "a.ini", "S", "A", "1"));
+    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"a.ini", "b.ini"}));
+}
+
+// A write that fails half way (here: the file-size limit stands in for a full
+// disk) leaves the old file whole and no temporary behind.
+TEST_F(ProfileWriteFile, FailedWriteLeavesOldFileWhole) {
+    std::string before = "[S]\nA=1\n";
+    before += std::string(1 << 20, 'z') + "\n";
+    WriteFile(Ini(), before);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = WriteProfileString(Ini(), "S", "A", "2");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadFile(Ini()), before);
+    EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
+}
+
+} // namespace
