@@ -21,7 +21,8 @@ bool IsControlCharKey(int key) {
 }
 
 // Qt's codes for keys that type no character (Delete, arrows, Home, End,
-// function keys, modifiers alone) start here.
+// function keys, modifiers alone) start here; Key_unknown, which carries text
+// composed elsewhere, is the exception.
 constexpr int FirstSpecialKey = Qt::Key_Escape;
 
 } // namespace
@@ -104,7 +105,7 @@ void TcompCalcMemo::keyPressEvent(QKeyEvent* event) {
         event->accept(); // carriage return, line feed, escape: no line break
         return;
     }
-    if (key >= FirstSpecialKey) {
+    if (key >= FirstSpecialKey && key != Qt::Key_unknown) {
         QPlainTextEdit::keyPressEvent(event); // Delete, arrows, Home, End, ...
         return;
     }

@@ -1,0 +1,273 @@
+// The input field with real key events: the filter sits in front of the edit
+// control's own handling, and control characters never reach it.
+
+#include "controls/uCompCalcMemo.h"
+#include "tests/controls/KeystrokeRows.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromLatin1(text.data(), int(text.size()));
+}
+
+const KeystrokeRow& Row(const char* name) {
+    for (const KeystrokeRow& row : KeystrokeRows)
+        if (std::strcmp(row.name, name) == 0)
+            return row;
+    qFatal("no keystroke row named %s", name);
+}
+
+} // namespace
+
+class TestCalcMemo : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TcompCalcMemo> memo;
+
+    // State: the field shows text with the caret after selStart characters and
+    // selLength characters selected after it.
+    void Prepare(const QString& text, int selStart, int selLength) {
+        memo->SetText(text);
+        memo->SetSelection(selStart, selLength);
+        QCOMPARE(memo->SelStart(), selStart);
+        QCOMPARE(memo->SelLength(), selLength);
+    }
+
+private slots:
+    void init() {
+        memo = std::make_unique<TcompCalcMemo>();
+        memo->resize(482, 24);
+        memo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(memo.get()));
+        memo->activateWindow();
+        memo->setFocus();
+    }
+    void cleanup() { memo.reset(); }
+
+    void settingsOfTheField() {
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!memo->isReadOnly());
+    }
+
+    void typedCharacter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("keyText");
+        QTest::addColumn<bool>("passes");
+        QTest::addColumn<QString>("after");
+
+        // Rows of the keystroke table, typed as the keyboard delivers them.
+        const struct {
+            const char* row;
+            int key;
+        } typed[] = {
+            {"operator after digits", Qt::Key_Asterisk},
+            {"mul-div after mul-div", Qt::Key_Slash},
+            {"sign after mul-div", Qt::Key_Minus},
+            {"third sign", Qt::Key_Minus},
+            {"mul-div before a lone mul-div", Qt::Key_Asterisk},
+            {"selected mul-div counts as after", Qt::Key_Slash},
+            {"sign replaces selected mul-div", Qt::Key_Plus},
+            {"sign replaces all", Qt::Key_Minus},
+            {"backspace after operator", Qt::Key_Backspace},
+            {"point dropped", Qt::Key_Period},
+            {"space dropped", Qt::Key_Space},
+        };
+        for (const auto& t : typed) {
+            const KeystrokeRow& r = Row(t.row);
+            const QString keyText =
+                r.typed == 8 ? QString(QChar(u'\b')) : QString(QChar(char16_t(r.typed)));
+            QTest::newRow(r.name) << Q(r.text) << r.selStart << r.selLength << t.key << keyText
+                                  << r.passes << Q(r.after);
+        }
+    }
+
+    void typedCharacter() {
+        QFETCH(QString, text);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(int, key);
+        QFETCH(QString, keyText);
+        QFETCH(bool, passes);
+        QFETCH(QString, after);
+
+        Prepare(text, selStart, selLength);
+        QSignalSpy pressed(memo.get(), &TcompCalcMemo::KeyPressed);
+
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
+        QApplication::sendEvent(memo.get(), &press);
+
+        QCOMPARE(memo->Text(), after);
+        if (passes) {
+            QCOMPARE(pressed.count(), 1);
+            QCOMPARE(pressed.at(0).at(0).value<QChar>(), keyText.at(0));
+        } else {
+            // A refused character leaves caret and selection exactly as they were.
+            QCOMPARE(pressed.count(), 0);
+            QCOMPARE(memo->SelStart(), selStart);
+            QCOMPARE(memo->SelLength(), selLength);
+        }
+    }
+
+    // Keys that would make the edit control act on its own: none of them changes
+    // text, caret or selection, and none raises the key-press signal.
+    void controlKeysDoNothing_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+X") << int(Qt::Key_X) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Backspace") << int(Qt::Key_Backspace) << int(Qt::ControlModifier);
+        QTest::newRow("Alt+5") << int(Qt::Key_5) << int(Qt::AltModifier);
+    }
+
+    void controlKeysDoNothing() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+
+        // State: "12+34" with "+3" selected, something else on the clipboard, and
+        // an edit to undo.
+        Prepare("12+3", 4, 0);
+        QTest::keyClick(memo.get(), Qt::Key_4);
+        QCOMPARE(memo->Text(), QStringLiteral("12+34"));
+        memo->SetSelection(2, 2);
+        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        QSignalSpy pressed(memo.get(), &TcompCalcMemo::KeyPressed);
+
+        // Action: the key with the text QTest gives it, then the same key with no
+        // text at all, as some platforms deliver chords.
+        for (const bool withText : {true, false}) {
+            if (withText) {
+                QTest::keyClick(memo.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            } else {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+                QApplication::sendEvent(memo.get(), &press);
+            }
+
+            // Expected: nothing pasted, cut, undone, selected or broken into lines.
+            QCOMPARE(memo->Text(), QStringLiteral("12+34"));
+            QCOMPARE(memo->SelStart(), 2);
+            QCOMPARE(memo->SelLength(), 2);
+            QCOMPARE(memo->blockCount(), 1);
+            QCOMPARE(pressed.count(), 0);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("99"));
+        }
+    }
+
+    // Keys that type no character go to the edit control unchanged.
+    void editingKeysPassUnfiltered() {
+        // State: "1+-2", caret after "1".
+        Prepare("1+-2", 1, 0);
+        QSignalSpy pressed(memo.get(), &TcompCalcMemo::KeyPressed);
+
+        // Action: Delete, End, Shift+Left.
+        QTest::keyClick(memo.get(), Qt::Key_Delete);
+        QCOMPARE(memo->Text(), QStringLiteral("1-2"));
+        QTest::keyClick(memo.get(), Qt::Key_End);
+        QTest::keyClick(memo.get(), Qt::Key_Left, Qt::ShiftModifier);
+
+        // Expected: deleted, caret moved and a selection made, no key-press signal.
+        QCOMPARE(memo->SelStart(), 2);
+        QCOMPARE(memo->SelLength(), 1);
+        QCOMPARE(pressed.count(), 0);
+
+        // Deleting brought "+" next to "-" as typing never could; Backspace still works.
+        Prepare("1+*2", 2, 0);
+        QTest::keyClick(memo.get(), Qt::Key_Backspace);
+        QCOMPARE(memo->Text(), QStringLiteral("1*2"));
+    }
+
+    // Typing a whole expression key by key: refused keys simply vanish.
+    void typingARun() {
+        // State: empty field. Action: type "12*/-+3".
+        Prepare(QString(), 0, 0);
+        QSignalSpy pressed(memo.get(), &TcompCalcMemo::KeyPressed);
+        QTest::keyClicks(memo.get(), QStringLiteral("12*/-+3"));
+        // Expected: "/" and "+" are ignored.
+        QCOMPARE(memo->Text(), QStringLiteral("12*-3"));
+        QCOMPARE(pressed.count(), 5);
+    }
+
+    // An input method's committed text is judged one character at a time.
+    void inputMethodCommitIsFiltered() {
+        // State: "7" all selected.
+        Prepare(QStringLiteral("7"), 0, 1);
+        QSignalSpy pressed(memo.get(), &TcompCalcMemo::KeyPressed);
+
+        // Action: the input method commits "1+*2.".
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("1+*2."));
+        QApplication::sendEvent(memo.get(), &commit);
+
+        // Expected: "7" replaced; "*" after "+" and the point dropped.
+        QCOMPARE(memo->Text(), QStringLiteral("1+2"));
+        QCOMPARE(pressed.count(), 3);
+        QCOMPARE(memo->SelStart(), 3);
+    }
+
+    // Text set by the program is not filtered.
+    void programTextIsNotFiltered() {
+        memo->SetText(QStringLiteral("1.5 ** x"));
+        QCOMPARE(memo->Text(), QStringLiteral("1.5 ** x"));
+    }
+
+    void selectionSetting_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+
+        QTest::newRow("inside") << 1 << 2 << 1 << 2;
+        QTest::newRow("caret only") << 3 << 0 << 3 << 0;
+        QTest::newRow("length past the end") << 2 << 99 << 2 << 3;
+        QTest::newRow("start past the end") << 9 << 1 << 5 << 0;
+        QTest::newRow("negative start") << -2 << 1 << 0 << 1;
+    }
+
+    void selectionSetting() {
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+
+        memo->SetText(QStringLiteral("12345"));
+        memo->SetSelection(start, length);
+        QCOMPARE(memo->SelStart(), selStart);
+        QCOMPARE(memo->SelLength(), selLength);
+        QCOMPARE(memo->textCursor().position(), selStart + selLength);
+    }
+
+    void filterTextKeepsPositions() {
+        const std::string bytes = TcompCalcMemo::FilterText(QStringLiteral("1č+ř"));
+        QCOMPARE(bytes.size(), size_t(4));
+        QCOMPARE(bytes[0], '1');
+        QVERIFY(static_cast<unsigned char>(bytes[1]) > 127);
+        QCOMPARE(bytes[2], '+');
+        QVERIFY(static_cast<unsigned char>(bytes[3]) > 127);
+    }
+};
+
+QTEST_MAIN(TestCalcMemo)
+#include "tst_calcmemo.moc"
