@@ -83,6 +83,7 @@ struct FileLine {
     uint64_t Offset = 0;
     uint64_t Length = 0;
     unsigned Eol = 0;
+    char Last = 0; // the last byte before the line end
     std::string Kept;
     bool Truncated() const { return Kept.size() < Length; }
     uint64_t End() const { return Offset + Length + Eol; }
@@ -99,7 +100,7 @@ public:
         line.Length = 0;
         line.Eol = 0;
         line.Kept.clear();
-        char last = 0;
+        line.Last = 0;
         for (;;) {
             if (FPos == FLen && !Fill())
                 return line.Length > 0;
@@ -110,17 +111,18 @@ public:
             if (line.Kept.size() < kLineKeep)
                 line.Kept.append(start, std::min(n, kLineKeep - line.Kept.size()));
             if (n > 0)
-                last = start[n - 1];
+                line.Last = start[n - 1];
             line.Length += n;
             FPos += n;
             if (nl) {
                 ++FPos;
                 line.Eol = 1;
-                if (line.Length > 0 && last == '\r') {
+                if (line.Length > 0 && line.Last == '\r') {
                     line.Eol = 2;
                     --line.Length;
                     if (line.Kept.size() > line.Length)
                         line.Kept.pop_back();
+                    line.Last = 0; // not known, and not needed for a terminated line
                 }
                 return true;
             }
@@ -291,6 +293,15 @@ struct Splice {
     std::string Insert;
 };
 
+// What must follow a line so that a new line can start after it: nothing after
+// a line end; after an unterminated last line, a line end ("\n" alone when the
+// line ends in the CR of a cut-off CR LF).
+std::string Terminator(const FileLine& line, const std::string& eol) {
+    if (line.Eol > 0)
+        return "";
+    return line.Last == '\r' ? "\n" : eol;
+}
+
 // Plans the write of key=value in section over the old file (fd < 0 when the
 // file does not exist yet). False on a read error.
 bool PlanWrite(int fd, uint64_t fileSize, std::string_view section, std::string_view key,
@@ -299,8 +310,8 @@ bool PlanWrite(int fd, uint64_t fileSize, std::string_view section, std::string_
     bool eolKnown = false;
     bool sectionFound = false;
     uint64_t sectionEnd = 0;    // end of the section's last non-blank line
-    unsigned sectionEndEol = 0; // that line's line end
-    unsigned lastLineEol = 1;   // line end of the file's last line
+    std::string sectionEndTerm; // what that line lacks of a line end
+    std::string lastLineTerm;   // what the file's last line lacks of a line end
     if (fd >= 0) {
         LineReader reader(fd);
         FileLine line;
@@ -309,7 +320,7 @@ bool PlanWrite(int fd, uint64_t fileSize, std::string_view section, std::string_
                 eol = line.Eol == 2 ? "\r\n" : "\n";
                 eolKnown = true;
             }
-            lastLineEol = line.Eol;
+            lastLineTerm = Terminator(line, eol);
             const ParsedLine p = Parse(line);
             if (p.Kind == LineKind::Section) {
                 if (sectionFound)
@@ -317,7 +328,7 @@ bool PlanWrite(int fd, uint64_t fileSize, std::string_view section, std::string_
                 if (SameName(p.Name, section)) {
                     sectionFound = true;
                     sectionEnd = line.End();
-                    sectionEndEol = line.Eol;
+                    sectionEndTerm = Terminator(line, eol);
                 }
                 continue;
             }
@@ -326,11 +337,13 @@ bool PlanWrite(int fd, uint64_t fileSize, std::string_view section, std::string_
             if (p.Kind == LineKind::Key && SameName(p.Name, key)) {
                 splice.At = line.Offset + p.KeepLength;
                 splice.Remove = line.Length - p.KeepLength;
+                if (line.Eol == 0 && line.Last == '\r' && splice.Remove > 0)
+                    --splice.Remove; // keep the first half of a cut-off CR LF
                 splice.Insert = (p.HasEquals ? "" : "=") + std::string(value);
                 return true;
             }
             sectionEnd = line.End();
-            sectionEndEol = line.Eol;
+            sectionEndTerm = Terminator(line, eol);
         }
         if (reader.Failed())
             return false;
@@ -338,11 +351,10 @@ bool PlanWrite(int fd, uint64_t fileSize, std::string_view section, std::string_
     const std::string keyLine = std::string(key) + "=" + std::string(value) + eol;
     if (sectionFound) {
         splice.At = sectionEnd;
-        splice.Insert = (sectionEndEol == 0 ? eol : "") + keyLine;
+        splice.Insert = sectionEndTerm + keyLine;
     } else {
         splice.At = fileSize;
-        splice.Insert = (fileSize > 0 && lastLineEol == 0 ? eol : "") + "[" + std::string(section) +
-                        "]" + eol + keyLine;
+        splice.Insert = lastLineTerm + ("[" + std::string(section) + "]") + eol + keyLine;
     }
     return true;
 }
