@@ -1,0 +1,282 @@
+#include "app/SingleInstance.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int RequestLength = 6; // strlen(TSingleInstance::Request)
+
+// The socket address of path; false when the path does not fit into one.
+bool SocketAddress(const QString& path, sockaddr_un& address) {
+    const QByteArray native = QFile::encodeName(path);
+    std::memset(&address, 0, sizeof address);
+    if (native.isEmpty() || native.size() >= int(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), native.size());
+    return true;
+}
+
+// True when the peer of a connected local socket runs as this user.
+bool PeerIsThisUser(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           credentials.uid == ::geteuid();
+}
+
+// A folder (after following links when follow is true) of this user that
+// nobody else may read, enter or change.
+bool IsPrivateFolder(const QByteArray& path, bool follow) {
+    struct stat info;
+    const int result = follow ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
+    return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
+// One client of the running instance, from its acceptance to its end. It
+// takes at most one byte more than the request, so a flood costs nothing, and
+// it ends after the instance's idle time whatever the client does.
+class TRequestReader : public QObject {
+public:
+    TRequestReader(int fd, TSingleInstance* owner)
+        : QObject(owner), FSocket(fd), FOwner(owner), FNotifier(fd, QSocketNotifier::Read) {
+        connect(&FNotifier, &QSocketNotifier::activated, this, &TRequestReader::Read);
+        FDeadline.setSingleShot(true);
+        connect(&FDeadline, &QTimer::timeout, this, [this] { Finish(false); });
+        FDeadline.start(owner->IdleTime());
+    }
+    ~TRequestReader() override {
+        if (FSocket >= 0)
+            ::close(FSocket);
+    }
+
+private:
+    void Read() {
+        for (;;) {
+            char buffer[RequestLength + 1];
+            const ssize_t n = ::recv(FSocket, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                // Anything that is not the start of the request ends the talk,
+                // so at most one byte past it is ever read.
+                FReceived.append(buffer, n);
+                if (!QByteArray(TSingleInstance::Request).startsWith(FReceived)) {
+                    Finish(false);
+                    return;
+                }
+            } else if (n == 0) {
+                // The request counts only as a whole, closed by the end of stream.
+                Finish(FReceived == TSingleInstance::Request);
+                return;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return;
+            } else if (errno != EINTR) {
+                Finish(false);
+                return;
+            }
+        }
+    }
+
+    void Finish(bool accepted) {
+        if (FSocket < 0)
+            return;
+        FNotifier.setEnabled(false);
+        FDeadline.stop();
+        ::close(FSocket);
+        FSocket = -1;
+        deleteLater();
+        FOwner->ClientDone(accepted);
+    }
+
+    int FSocket;
+    TSingleInstance* FOwner;
+    QSocketNotifier FNotifier;
+    QTimer FDeadline;
+    QByteArray FReceived;
+};
+
+TSingleInstance::TSingleInstance(QString folder, QObject* parent)
+    : QObject(parent), FFolder(std::move(folder)) {}
+
+TSingleInstance::~TSingleInstance() {
+    CloseServer();
+    if (FLock)
+        FLock->unlock();
+}
+
+QString TSingleInstance::SocketPath() const {
+    return FFolder.isEmpty() ? QString() : FFolder + QLatin1Char('/') + QLatin1String(Mark);
+}
+
+QString TSingleInstance::LockPath() const {
+    return FFolder.isEmpty() ? QString() : SocketPath() + QLatin1String(".lock");
+}
+
+TSingleInstance::TClaim TSingleInstance::Claim() {
+    sockaddr_un address;
+    if (FLock || !SocketAddress(SocketPath(), address))
+        return TClaim::Unavailable;
+
+    FLock = std::make_unique<QLockFile>(LockPath());
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        // A running instance answers at once; asking first keeps a second
+        // start down to one connection.
+        if (AskRunningInstance() == TAsk::Taken)
+            return TClaim::AlreadyRunning;
+        if (FLock->tryLock(0)) {
+            if (BindSocket())
+                return TClaim::Primary;
+            FLock->unlock();
+            return TClaim::Unavailable;
+        }
+        if (FLock->error() != QLockFile::LockFailedError)
+            return TClaim::Unavailable;
+        // The holder is starting (it binds right after locking) or closing.
+        if (waited.elapsed() >= FRetryTime)
+            return TClaim::Busy;
+        QThread::msleep(10);
+    }
+}
+
+TSingleInstance::TAsk TSingleInstance::AskRunningInstance() const {
+    sockaddr_un address;
+    if (!SocketAddress(SocketPath(), address))
+        return TAsk::NoServer;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return TAsk::Refused;
+    TAsk answer = TAsk::Refused;
+    // Non-blocking: a full queue of a hanging instance gives EAGAIN, no wait.
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == ENOENT || errno == ECONNREFUSED)
+            answer = TAsk::NoServer;
+    } else if (!PeerIsThisUser(fd)) {
+        answer = TAsk::NoServer;
+    } else if (::send(fd, Request, RequestLength, MSG_NOSIGNAL | MSG_DONTWAIT) == RequestLength) {
+        answer = TAsk::Taken;
+    }
+    ::close(fd);
+    return answer;
+}
+
+bool TSingleInstance::BindSocket() {
+    sockaddr_un address;
+    if (!SocketAddress(SocketPath(), address))
+        return false;
+    const QByteArray path = QFile::encodeName(SocketPath());
+
+    // The lock is ours, so a socket left here belongs to a run that ended
+    // without cleaning up. Anything else at that name is not ours to remove.
+    struct stat info;
+    if (::lstat(path.constData(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode) || ::unlink(path.constData()) != 0)
+            return false;
+    }
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    // The socket file is made for the user alone (the folder is private too).
+    const mode_t oldMask = ::umask(077);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(oldMask);
+    if (!bound || ::listen(fd, SOMAXCONN) != 0 || ::lstat(path.constData(), &info) != 0) {
+        ::close(fd);
+        if (bound)
+            ::unlink(path.constData());
+        return false;
+    }
+    FServer = fd;
+    FSocketId = info.st_ino;
+    return true;
+}
+
+void TSingleInstance::Listen() {
+    if (FServer < 0 || FNotifier)
+        return;
+    FNotifier = new QSocketNotifier(FServer, QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TSingleInstance::AcceptClients);
+}
+
+void TSingleInstance::AcceptClients() {
+    while (FClients < MaxClients) {
+        const int fd = ::accept4(FServer, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // the queue is empty (or out of descriptors: the next wake-up tries again)
+        }
+        if (!PeerIsThisUser(fd)) {
+            ::close(fd);
+            continue;
+        }
+        ++FClients;
+        new TRequestReader(fd, this);
+    }
+    // All readers busy: leave further clients queued until one is done.
+    FNotifier->setEnabled(false);
+}
+
+void TSingleInstance::ClientDone(bool accepted) {
+    --FClients;
+    if (FNotifier && !FNotifier->isEnabled())
+        FNotifier->setEnabled(true);
+    if (accepted)
+        emit ActivationRequested();
+}
+
+void TSingleInstance::CloseServer() {
+    if (FServer < 0)
+        return;
+    delete FNotifier;
+    FNotifier = nullptr;
+    ::close(FServer);
+    FServer = -1;
+    // Remove the socket only while it is still the one this process bound.
+    const QByteArray path = QFile::encodeName(SocketPath());
+    struct stat info;
+    if (::lstat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_ino == FSocketId)
+        ::unlink(path.constData());
+}
+
+QString TSingleInstance::RuntimeFolder() {
+    return RuntimeFolder(qgetenv("XDG_RUNTIME_DIR"), QDir::tempPath());
+}
+
+QString TSingleInstance::RuntimeFolder(const QByteArray& xdgRuntimeDir, const QString& tempDir) {
+    if (xdgRuntimeDir.startsWith('/') && IsPrivateFolder(xdgRuntimeDir, true))
+        return QFile::decodeName(xdgRuntimeDir);
+
+    if (!tempDir.startsWith(QLatin1Char('/')))
+        return QString();
+    // The temporary folder is shared: use a private folder of our own in it,
+    // never one that someone else made or that is a link to elsewhere.
+    const QString folder = tempDir + QLatin1String("/numerka-") + QString::number(::geteuid());
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid())
+        return QString();
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return QString();
+    return folder;
+}

@@ -1,0 +1,380 @@
+// The single-instance mark: claiming it, handing the request to come forward
+// to the running instance, cleaning up after crashed runs, and keeping the
+// running instance safe from clients that send anything else.
+
+#include "app/SingleInstance.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using TClaim = TSingleInstance::TClaim;
+
+// A client socket connected to path, non-blocking; -1 when no one listens.
+int ConnectTo(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), native.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True once the other end has closed the connection (end of stream or reset).
+bool ClosedByPeer(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Sends bytes, letting the instance (same thread) run while the socket is
+// full; stops when the instance has closed the connection.
+void SendAll(int fd, const QByteArray& bytes) {
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype sent = 0;
+    while (sent < bytes.size() && timer.elapsed() < 5000) {
+        const ssize_t n =
+            ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        else
+            return;
+    }
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                  QDir::NoDotAndDotDot);
+}
+
+// A socket file at path that nobody listens on, as a crashed run leaves it.
+void LeaveStaleSocket(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), native.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+mode_t Mode(const QString& path) {
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode;
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartClaimsTheMark();
+    void secondStartAsksTheFirstToComeForward();
+    void closingLeavesNoSocketOrLock();
+    void staleSocketOfCrashedRunIsReplaced();
+    void staleLockOfEndedProcessIsTakenOver();
+    void lockHolderThatDoesNotAnswerGivesBusy();
+    void otherFileAtTheSocketNameIsKept();
+    void noFolderMeansNoMark();
+    void onlyTheExactRequestIsTaken_data();
+    void onlyTheExactRequestIsTaken();
+    void moreClientsThanReadersAreAllServed();
+    void runtimeFolder_data();
+    void runtimeFolder();
+
+private:
+    // A running instance in this test's folder, listening, with a short idle time.
+    std::unique_ptr<TSingleInstance> StartFirst();
+
+    std::unique_ptr<QTemporaryDir> FDir;
+};
+
+void TestSingleInstance::init() {
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+}
+
+void TestSingleInstance::cleanup() {
+    FDir.reset();
+}
+
+std::unique_ptr<TSingleInstance> TestSingleInstance::StartFirst() {
+    auto first = std::make_unique<TSingleInstance>(FDir->path());
+    first->SetIdleTime(100);
+    if (first->Claim() != TClaim::Primary)
+        return nullptr;
+    first->Listen();
+    return first;
+}
+
+void TestSingleInstance::firstStartClaimsTheMark() {
+    // State: nothing runs. Action: claim. Expected: ours, a user-only socket named after the mark.
+    TSingleInstance first(FDir->path());
+    QCOMPARE(first.Claim(), TClaim::Primary);
+    QCOMPARE(first.SocketPath(), FDir->path() + "/TfrmMain");
+    QCOMPARE(first.LockPath(), FDir->path() + "/TfrmMain.lock");
+    QVERIFY(S_ISSOCK(Mode(first.SocketPath())));
+    QCOMPARE(Mode(first.SocketPath()) & 077, mode_t(0));
+    QVERIFY(QFile::exists(first.LockPath()));
+}
+
+void TestSingleInstance::secondStartAsksTheFirstToComeForward() {
+    auto first = StartFirst();
+    QVERIFY(first);
+    QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
+
+    // Action: a second start. Expected: it hands over the request and makes nothing of its own.
+    {
+        TSingleInstance second(FDir->path());
+        QCOMPARE(second.Claim(), TClaim::AlreadyRunning);
+    }
+    QVERIFY(raised.wait(5000));
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain", "TfrmMain.lock"}));
+
+    // The first still answers after the second has gone.
+    TSingleInstance third(FDir->path());
+    QCOMPARE(third.Claim(), TClaim::AlreadyRunning);
+    QVERIFY(raised.wait(5000));
+    QCOMPARE(raised.count(), 2);
+}
+
+void TestSingleInstance::closingLeavesNoSocketOrLock() {
+    auto first = StartFirst();
+    QVERIFY(first);
+    first.reset();
+    QCOMPARE(Entries(FDir->path()), QStringList());
+
+    // The next start runs.
+    TSingleInstance next(FDir->path());
+    QCOMPARE(next.Claim(), TClaim::Primary);
+}
+
+void TestSingleInstance::staleSocketOfCrashedRunIsReplaced() {
+    // State: a socket file without a listener and no lock (a crashed run).
+    LeaveStaleSocket(FDir->path() + "/TfrmMain");
+    QCOMPARE(ConnectTo(FDir->path() + "/TfrmMain"), -1);
+
+    auto first = StartFirst();
+    QVERIFY(first);
+    QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
+    TSingleInstance second(FDir->path());
+    QCOMPARE(second.Claim(), TClaim::AlreadyRunning);
+    QVERIFY(raised.wait(5000));
+}
+
+void TestSingleInstance::staleLockOfEndedProcessIsTakenOver() {
+    // State: a lock file left by a process that has ended without unlocking.
+    const QString lockPath = FDir->path() + "/TfrmMain.lock";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QLockFile lock(lockPath);
+        ::_exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY(QFile::exists(lockPath));
+
+    TSingleInstance first(FDir->path());
+    QCOMPARE(first.Claim(), TClaim::Primary);
+}
+
+void TestSingleInstance::lockHolderThatDoesNotAnswerGivesBusy() {
+    // State: another start holds the lock but has no socket yet.
+    QLockFile held(FDir->path() + "/TfrmMain.lock");
+    QVERIFY(held.tryLock(0));
+
+    // Expected: the start gives up after its retry time and makes no socket.
+    TSingleInstance second(FDir->path());
+    second.SetRetryTime(50);
+    QCOMPARE(second.Claim(), TClaim::Busy);
+    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain.lock"}));
+}
+
+void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
+    // State: a plain file named after the mark. Expected: no mark, and the file stays as it was.
+    QFile other(FDir->path() + "/TfrmMain");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("not a socket");
+    other.close();
+
+    {
+        TSingleInstance first(FDir->path());
+        QCOMPARE(first.Claim(), TClaim::Unavailable);
+    }
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("not a socket"));
+    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain"}));
+}
+
+void TestSingleInstance::noFolderMeansNoMark() {
+    TSingleInstance first{QString()};
+    QCOMPARE(first.Claim(), TClaim::Unavailable);
+    // A folder whose socket path does not fit into a socket address.
+    TSingleInstance deep(FDir->path() + "/" + QString(120, QLatin1Char('d')));
+    QCOMPARE(deep.Claim(), TClaim::Unavailable);
+}
+
+void TestSingleInstance::onlyTheExactRequestIsTaken_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("closeAfter"); // end the stream after the bytes
+    QTest::addColumn<int>("activations");
+
+    QTest::newRow("the request") << QByteArray("RAISE\n") << true << 1;
+    QTest::newRow("request left open") << QByteArray("RAISE\n") << false << 0;
+    QTest::newRow("without newline") << QByteArray("RAISE") << true << 0;
+    QTest::newRow("lower case") << QByteArray("raise\n") << true << 0;
+    QTest::newRow("request twice") << QByteArray("RAISE\nRAISE\n") << true << 0;
+    QTest::newRow("one byte more") << QByteArray("RAISE\nx") << true << 0;
+    QTest::newRow("zero byte first") << QByteArray("\0RAISE\n", 7) << true << 0;
+    QTest::newRow("nothing, closed") << QByteArray() << true << 0;
+    QTest::newRow("nothing, left open") << QByteArray() << false << 0;
+    QTest::newRow("flood of 4 MB") << QByteArray(4 << 20, 'A') << true << 0;
+    QTest::newRow("request then flood")
+        << QByteArray("RAISE\n") + QByteArray(1 << 20, '\n') << true << 0;
+}
+
+void TestSingleInstance::onlyTheExactRequestIsTaken() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, closeAfter);
+    QFETCH(int, activations);
+    auto first = StartFirst();
+    QVERIFY(first);
+    QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
+
+    // Action: a client sends the bytes. Expected: the instance ends the talk
+    // itself, whatever the client does, and acts only on the exact request.
+    const int client = ConnectTo(first->SocketPath());
+    QVERIFY(client >= 0);
+    SendAll(client, bytes);
+    if (closeAfter)
+        ::shutdown(client, SHUT_WR);
+    QTRY_VERIFY_WITH_TIMEOUT(ClosedByPeer(client), 5000);
+    ::close(client);
+    QCOMPARE(raised.count(), activations);
+
+    // The instance still takes a proper request afterwards.
+    TSingleInstance second(FDir->path());
+    QCOMPARE(second.Claim(), TClaim::AlreadyRunning);
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), activations + 1, 5000);
+}
+
+void TestSingleInstance::moreClientsThanReadersAreAllServed() {
+    auto first = StartFirst();
+    QVERIFY(first);
+    QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
+
+    // State: more silent clients than the instance reads at once.
+    std::vector<int> silent;
+    for (int i = 0; i < TSingleInstance::MaxClients + 4; ++i) {
+        silent.push_back(ConnectTo(first->SocketPath()));
+        QVERIFY(silent.back() >= 0);
+    }
+    // Action: a second start. Expected: it is queued, not lost, and served
+    // once the silent clients have been dropped.
+    TSingleInstance second(FDir->path());
+    QCOMPARE(second.Claim(), TClaim::AlreadyRunning);
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 5000);
+    for (int fd : silent) {
+        QTRY_VERIFY_WITH_TIMEOUT(ClosedByPeer(fd), 5000);
+        ::close(fd);
+    }
+}
+
+void TestSingleInstance::runtimeFolder_data() {
+    QTest::addColumn<QString>("xdg");      // "<dir>" stands for the test's folder
+    QTest::addColumn<int>("xdgMode");      // mode given to <dir>/xdg when made
+    QTest::addColumn<QString>("prepare");  // what is at <dir>/tmp/numerka-<uid> beforehand
+    QTest::addColumn<QString>("expected"); // "xdg", "private" or "none"
+
+    QTest::newRow("private runtime folder") << "<dir>/xdg" << 0700 << "nothing"
+                                            << "xdg";
+    QTest::newRow("runtime folder open to group") << "<dir>/xdg" << 0750 << "nothing"
+                                                  << "private";
+    QTest::newRow("runtime folder missing") << "<dir>/none" << 0 << "nothing"
+                                            << "private";
+    QTest::newRow("runtime folder relative") << "xdg" << 0700 << "nothing"
+                                             << "private";
+    QTest::newRow("no runtime folder") << "" << 0 << "nothing"
+                                       << "private";
+    QTest::newRow("own folder left open") << "" << 0 << "folder 0755"
+                                          << "private";
+    QTest::newRow("link instead of folder") << "" << 0 << "link"
+                                            << "none";
+    QTest::newRow("file instead of folder") << "" << 0 << "file"
+                                            << "none";
+}
+
+void TestSingleInstance::runtimeFolder() {
+    QFETCH(QString, xdg);
+    QFETCH(int, xdgMode);
+    QFETCH(QString, prepare);
+    QFETCH(QString, expected);
+    const QString dir = FDir->path();
+    xdg.replace("<dir>", dir);
+    if (xdgMode != 0) {
+        QVERIFY(QDir().mkpath(dir + "/xdg"));
+        QCOMPARE(::chmod(QFile::encodeName(dir + "/xdg").constData(), xdgMode), 0);
+    }
+    const QString temp = dir + "/tmp";
+    QVERIFY(QDir().mkpath(temp));
+    const QString own = temp + "/numerka-" + QString::number(::geteuid());
+    const QByteArray ownNative = QFile::encodeName(own);
+    if (prepare == "folder 0755") {
+        QCOMPARE(::mkdir(ownNative.constData(), 0755), 0);
+        QCOMPARE(::chmod(ownNative.constData(), 0755), 0);
+    } else if (prepare == "link") {
+        QVERIFY(QDir().mkpath(dir + "/elsewhere"));
+        QCOMPARE(
+            ::symlink(QFile::encodeName(dir + "/elsewhere").constData(), ownNative.constData()), 0);
+    } else if (prepare == "file") {
+        QFile file(own);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    const QString folder = TSingleInstance::RuntimeFolder(QFile::encodeName(xdg), temp);
+    if (expected == "xdg") {
+        QCOMPARE(folder, dir + "/xdg");
+    } else if (expected == "private") {
+        QCOMPARE(folder, own);
+        QVERIFY(S_ISDIR(Mode(own)));
+        QCOMPARE(Mode(own) & 0777, mode_t(0700));
+    } else {
+        QCOMPARE(folder, QString());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_SingleInstance.moc"
