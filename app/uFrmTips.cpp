@@ -1,0 +1,131 @@
+#include "app/uFrmTips.h"
+
+#include "app/ErrorBox.h"
+#include "app/SettingsFile.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+
+TFrmTips* FrmTips = nullptr;
+
+const char* const TFrmTips::TipsLines[6] = {
+    "Enter        - Provede výpočet a výsledek uloží do schránky.",
+    "Ctrl + Enter - Přenese výpočet do kolonky pro zadávání řetězce a ",
+    "               výsledek uloží do schránky.",
+    "Esc          - Vše vynuluje. ",
+    "Alt + Left   - Historie zpět.",
+    "Alt + Right  - Historie vpřed.",
+};
+
+namespace {
+
+QFont PixelFont(const QStringList& families, int pixelSize) {
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      FSettingsPath(std::move(settingsPath)) {
+    setObjectName(QStringLiteral("FrmTips"));
+    setWindowTitle(QStringLiteral("Numerka - Tipy & Triky"));
+    // Hiding or closing this window never ends the program; the main window does.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(PixelFont({QStringLiteral("Tahoma")}, 11));
+    setFixedSize(473, 267);
+    move(136, 173);
+
+    Panel1 = new QFrame(this);
+    Panel1->setGeometry(0, 0, 473, 267);
+    QPalette panelPalette = Panel1->palette();
+    panelPalette.setColor(QPalette::Window, QColor(166, 202, 240));
+    Panel1->setPalette(panelPalette);
+    Panel1->setAutoFillBackground(true);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Příště již nezobrazovat."), Panel1);
+    CheckBox1->setGeometry(9, 236, 148, 17);
+    CheckBox1->setFont(PixelFont({QStringLiteral("Arial Unicode MS")}, 12));
+
+    RichEdit1 = new QPlainTextEdit(Panel1);
+    RichEdit1->setGeometry(9, 14, 456, 212);
+    RichEdit1->setFont(PixelFont({QStringLiteral("Courier New"), QStringLiteral("monospace")}, 11));
+    QStringList lines;
+    for (const char* line : TipsLines) {
+        lines << QString::fromUtf8(line);
+    }
+    RichEdit1->setPlainText(lines.join(QLatin1Char('\n')));
+    RichEdit1->setReadOnly(true);
+    // Read-only, yet the text can be selected and copied with the keyboard too.
+    RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    setTabOrder(CheckBox1, RichEdit1);
+    CheckBox1->setFocus(); // the first control in tab order
+    // Key preview: this window sees its controls' keys before they do.
+    CheckBox1->installEventFilter(this);
+    RichEdit1->installEventFilter(this);
+
+    Guarded(this, [this] { FormCreate(); });
+}
+
+TFrmTips::~TFrmTips() {
+    hide();
+    if (FSaveOnRelease) {
+        Guarded(nullptr, [this] { FormDestroy(); });
+    }
+    if (FrmTips == this) {
+        FrmTips = nullptr;
+    }
+}
+
+void TFrmTips::FormCreate() {
+    TIniFile settings(FSettingsPath);
+    const bool showTips = settings.ReadBool(SettingKeys::Section, SettingKeys::ShowTips, true);
+    if (showTips) {
+        show();
+    } else {
+        CheckBox1->setChecked(true);
+    }
+}
+
+void TFrmTips::FormDestroy() {
+    const bool ticked = CheckBox1->isChecked();
+    TIniFile settings(FSettingsPath);
+    settings.WriteBool(SettingKeys::Section, SettingKeys::ShowTips, !ticked);
+    settings.UpdateFile();
+}
+
+void TFrmTips::FormKeyDown(const QKeyEvent* event) {
+    // Esc hides the window whatever modifiers are held.
+    if (event->key() == Qt::Key_Escape && isVisible()) {
+        hide();
+    }
+}
+
+bool TFrmTips::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // The key is not taken: the control receives it afterwards.
+        FormKeyDown(static_cast<QKeyEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmTips::keyPressEvent(QKeyEvent* event) {
+    // Keys that reach the window itself (no control focused, or passed on by one).
+    FormKeyDown(event);
+    QWidget::keyPressEvent(event);
+}
+
+void TFrmTips::closeEvent(QCloseEvent* event) {
+    // Closing a window other than the main window only hides it.
+    event->ignore();
+    hide();
+}

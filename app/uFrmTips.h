@@ -1,0 +1,50 @@
+#pragma once
+// TFrmTips: the small always-on-top window that lists the main window's keys.
+// Shown at start unless the user ticked "do not show again" in an earlier run
+// (ShowTips in the settings file); Esc and its close box only hide it.
+
+#include <QWidget>
+
+#include <filesystem>
+
+class QCheckBox;
+class QFrame;
+class QPlainTextEdit;
+
+class TFrmTips : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window at 136, 173 and runs FormCreate: reads ShowTips from
+    // the settings file and shows the window at once when it is true.
+    explicit TFrmTips(std::filesystem::path settingsPath, QWidget* parent = nullptr);
+    // The release: hides the window, then writes ShowTips := not ticked (a
+    // refused write shows the error box and the release completes).
+    ~TFrmTips() override;
+
+    // The release then leaves ShowTips as it is in the file: after the main
+    // window failed to write the settings file at close, one error box is enough.
+    void SkipSavingOnRelease() { FSaveOnRelease = false; }
+
+    // The six lines of the key list, exactly as shown.
+    static const char* const TipsLines[6];
+
+    QFrame* Panel1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPlainTextEdit* RichEdit1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override; // the close box only hides
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void FormKeyDown(const QKeyEvent* event);
+
+    std::filesystem::path FSettingsPath;
+    bool FSaveOnRelease = true;
+};
+
+// The one tips window; set by start-up, cleared by the main window's close.
+extern TFrmTips* FrmTips;

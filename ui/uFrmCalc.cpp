@@ -1,0 +1,467 @@
+#include "ui/uFrmCalc.h"
+
+#include "app/ErrorBox.h"
+#include "app/SettingsFile.h"
+#include "app/uFrmTips.h"
+#include "controls/uCompCalcEdit.h"
+#include "controls/uCompCalcMemo.h"
+#include "engine/NumberText.h"
+#include "engine/uCalc.h"
+#include "ui/Pictures.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+const QColor SkyBlue(166, 202, 240);
+const QColor PureRed(255, 0, 0);
+
+QFont PixelFont(const QString& family, int pixelSize) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// Texts cross to the engine as UTF-8 bytes.
+std::string ToBytes(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+QString FromBytes(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The text shown for a result: narrowed to double first, which raises
+// EOverflow for a value beyond the double range (1E310 fits extended only).
+QString DisplayText(Extended value) {
+    return FromBytes(ResultText(NarrowToDouble(value)));
+}
+
+// Switches a window between the stay-on-top and the normal style. Qt puts the
+// new style into effect by re-creating the window, which hides it: show it
+// again where it stood, active and with its focus where they were. A request
+// for the style the window has already changes nothing.
+void SetStayOnTop(QWidget* window, bool onTop) {
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) {
+        return;
+    }
+    const QPoint position = window->pos(); // the frame's position
+    const bool visible = window->isVisible();
+    const bool active = window->isActiveWindow();
+    QWidget* focus = window->focusWidget();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    window->move(position);
+    if (visible) {
+        window->show();
+        if (active) {
+            window->activateWindow();
+        }
+    }
+    if (focus) {
+        focus->setFocus();
+    }
+}
+
+bool IsArrow(int key) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      FSettingsPath(std::move(settingsPath)) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Numerka"));
+    // The tips window, created next, takes the product icon from the application.
+    QApplication::setWindowIcon(ProductIcon());
+    setWindowIcon(QApplication::windowIcon());
+    setFixedSize(897, 40);
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, SkyBlue);
+    setPalette(windowPalette);
+    setAutoFillBackground(true);
+    setFont(PixelFont(QStringLiteral("Tahoma"), 11));
+
+    const QFont fieldFont = PixelFont(QStringLiteral("Tahoma"), 15);
+    const QFont buttonFont = PixelFont(QStringLiteral("Arial Unicode MS"), 15);
+
+    CompCalcMemo = new TcompCalcMemo(this);
+    CompCalcMemo->setGeometry(8, 8, 482, 24);
+    CompCalcMemo->setFont(fieldFont);
+
+    btnAnswer = new QPushButton(QStringLiteral("="), this);
+    btnAnswer->setGeometry(496, 8, 34, 24);
+    btnAnswer->setFont(buttonFont);
+    btnAnswer->setToolTip(QStringLiteral("Spočítat ( Enter )"));
+
+    compCalcEdit = new TcompCalcEdit(this);
+    compCalcEdit->setGeometry(536, 8, 235, 24);
+    compCalcEdit->SetAlignment(taRightJustify);
+    compCalcEdit->SetDigits(16);
+    compCalcEdit->setReadOnly(true);
+    compCalcEdit->setFont(fieldFont);
+
+    btnClearAll = new QPushButton(QStringLiteral("C"), this);
+    btnClearAll->setGeometry(777, 8, 34, 24);
+    btnClearAll->setFont(buttonFont);
+    btnClearAll->setToolTip(QStringLiteral("Vynulovat ( Esc )"));
+
+    spbAlwaysOnTop = new QToolButton(this);
+    spbAlwaysOnTop->setGeometry(817, 8, 34, 24);
+    spbAlwaysOnTop->setFont(buttonFont);
+    spbAlwaysOnTop->setCheckable(true);
+    spbAlwaysOnTop->setFocusPolicy(Qt::NoFocus);
+    spbAlwaysOnTop->setIcon(PushPinPixmap());
+    spbAlwaysOnTop->setIconSize(QSize(30, 20));
+    spbAlwaysOnTop->setToolTip(QStringLiteral("Vždy na vrchu (Stay on top)"));
+
+    BitBtn1 = new QPushButton(this);
+    BitBtn1->setGeometry(857, 8, 34, 24);
+    BitBtn1->setFont(buttonFont);
+    BitBtn1->setIcon(InfoPixmap());
+    BitBtn1->setIconSize(QSize(16, 16));
+
+    // A focused push button clicks on Enter (Qt does so for auto-default buttons).
+    for (QPushButton* button : {btnAnswer, btnClearAll, BitBtn1}) {
+        button->setAutoDefault(true);
+    }
+
+    connect(btnAnswer, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { btnAnswerClick(); }); });
+    connect(btnClearAll, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { btnClearAllClick(); }); });
+    connect(spbAlwaysOnTop, &QToolButton::clicked, this,
+            [this] { Guarded(this, [this] { spbAlwaysOnTopClick(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { BitBtn1Click(); }); });
+
+    // Key preview: the window sees every key of its controls before they do.
+    for (QWidget* control : std::initializer_list<QWidget*>{CompCalcMemo, btnAnswer, compCalcEdit,
+                                                            btnClearAll, spbAlwaysOnTop, BitBtn1}) {
+        control->installEventFilter(this);
+    }
+
+    Guarded(this, [this] { FormCreate(); });
+}
+
+TfrmMain::~TfrmMain() {
+    if (frmMain == this) {
+        frmMain = nullptr;
+    }
+}
+
+void TfrmMain::FormCreate() {
+    FTipsFocusCount = 0;
+    FHistory = THistory();
+    {
+        TIniFile settings(FSettingsPath);
+        const int32_t left = settings.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200);
+        const int32_t top = settings.ReadInteger(SettingKeys::Section, SettingKeys::Top, 200);
+        const bool onTop = settings.ReadBool(SettingKeys::Section, SettingKeys::StayOnTop, false);
+        move(left, top); // unchecked, even off the screen
+        spbAlwaysOnTop->setChecked(onTop);
+        spbAlwaysOnTopClick();
+    }
+    CompCalcMemo->SetText(QStringLiteral("0"));
+    CompCalcMemo->SelectAll();
+    compCalcEdit->SetText(QString());
+    setTabOrder(CompCalcMemo, btnAnswer);
+    setTabOrder(btnAnswer, compCalcEdit);
+    setTabOrder(compCalcEdit, btnClearAll);
+    setTabOrder(btnClearAll, BitBtn1);
+    CompCalcMemo->setFocus();
+}
+
+void TfrmMain::Count() {
+    if (CompCalcMemo->Text().isEmpty()) {
+        CompCalcMemo->SetText(QStringLiteral("0"));
+        CompCalcMemo->SetSelection(0, 1);
+    }
+    const std::string expression = ToBytes(CompCalcMemo->Text());
+    bool isError = false;
+    std::string errMsg;
+    const Extended value = TCalc::Calculate(expression, isError, errMsg);
+    if (isError) {
+        compCalcEdit->SetFontColor(PureRed);
+        compCalcEdit->SetText(QStringLiteral("Error: ") + FromBytes(errMsg));
+        return;
+    }
+    if (!FHistory.HistoryBrowsing()) {
+        FHistory.RecordHistory(expression);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(DisplayText(value));
+    }
+    compCalcEdit->SetFontColor(Qt::black);
+    compCalcEdit->SetText(DisplayText(value));
+}
+
+void TfrmMain::btnAnswerClick() {
+    compCalcEdit->SetFontColor(Qt::black);
+    Count();
+    CompCalcMemo->setFocus();
+}
+
+void TfrmMain::btnAnswerPlusClick() {
+    CompCalcMemo->SetText(compCalcEdit->Text());
+    if (!FHistory.HistoryBrowsing()) {
+        FHistory.RecordHistory(ToBytes(CompCalcMemo->Text()));
+    }
+    CompCalcMemo->setFocus();
+    CompCalcMemo->SetSelection(CompCalcMemo->Text().length(), 0);
+}
+
+void TfrmMain::EnterCommand() {
+    FHistory.Reset();
+    Count();
+    CompCalcMemo->setFocus();
+}
+
+void TfrmMain::CtrlEnterCommand() {
+    FHistory.Reset();
+    Count();
+    btnAnswerPlusClick();
+    CompCalcMemo->setFocus();
+}
+
+void TfrmMain::btnClearAllClick() {
+    compCalcEdit->SetFontColor(Qt::black);
+    CompCalcMemo->SetText(QStringLiteral("0"));
+    compCalcEdit->SetText(QString());
+    CompCalcMemo->setFocus();
+    CompCalcMemo->SelectAll(); // the next typed character replaces the "0"
+}
+
+void TfrmMain::spbAlwaysOnTopClick() {
+    SetStayOnTop(this, spbAlwaysOnTop->isChecked());
+    if (FrmTips) {
+        SetStayOnTop(FrmTips, true);
+    }
+}
+
+void TfrmMain::BitBtn1Click() {
+    if (FrmTips) {
+        FrmTips->setVisible(!FrmTips->isVisible());
+    }
+}
+
+void TfrmMain::HistoryStepBack() {
+    if (const std::optional<std::string> text = FHistory.StepBack()) {
+        ShowHistoryEntry(*text);
+    }
+}
+
+void TfrmMain::HistoryStepForward() {
+    if (const std::optional<std::string> text = FHistory.StepForward()) {
+        ShowHistoryEntry(*text);
+    }
+}
+
+void TfrmMain::ShowHistoryEntry(const std::string& text) {
+    CompCalcMemo->SetText(FromBytes(text));
+    Count();
+    CompCalcMemo->SetSelection(CompCalcMemo->Text().length(), 0);
+    CompCalcMemo->setFocus();
+}
+
+void TfrmMain::FormActivate() {
+    // The tips window takes the focus once: at the first activation at which
+    // it is visible.
+    if (FTipsFocusCount == 0 && FrmTips && FrmTips->isVisible()) {
+        FrmTips->raise();
+        FrmTips->activateWindow();
+        ++FTipsFocusCount;
+    }
+}
+
+bool TfrmMain::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        Guarded(this, [this] { FormActivate(); });
+    }
+    return QWidget::event(event);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* focused = qobject_cast<QWidget*>(watched);
+        bool taken = false;
+        // A handler that raised has ended: its key goes no further.
+        if (!Guarded(this,
+                     [&] { taken = PreviewKey(focused, static_cast<const QKeyEvent*>(event)); })) {
+            taken = true;
+        }
+        if (taken) {
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmMain::PreviewKey(QWidget* focused, const QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    const bool alt = modifiers.testFlag(Qt::AltModifier);
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool onButton = qobject_cast<QPushButton*>(focused) != nullptr;
+
+    if (onButton) {
+        // A focused push button keeps its dialog keys: plain Enter clicks it,
+        // the arrows without Alt move the focus; the window sees neither.
+        if (enter && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            return false;
+        }
+        if (IsArrow(key) && !alt) {
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                focusNextPrevChild(key == Qt::Key_Down); // Qt's buttons leave these alone
+                return true;
+            }
+            return false; // the button moves the focus itself
+        }
+    }
+    // Tab and Shift+Tab only move the focus.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !ctrl && !alt) {
+        return false;
+    }
+
+    FormKeyDown(focused, key, modifiers);
+
+    // The character the key types. Enter types a carriage return; with Ctrl it
+    // types a line feed instead (so Ctrl+Enter runs its own command only), and
+    // with Alt it types nothing.
+    QChar character;
+    if (enter) {
+        if (!ctrl && !alt) {
+            character = QLatin1Char('\r');
+        }
+    } else if (!alt && !event->text().isEmpty()) {
+        character = event->text().at(0);
+    }
+    if (!character.isNull()) {
+        FormKeyPress(character);
+    }
+
+    // Taken: Alt+arrows, which the history steps own (a button would move the
+    // focus on them), and a modified Enter on a button (it must not click).
+    return (alt && (key == Qt::Key_Left || key == Qt::Key_Right)) || (enter && onButton);
+}
+
+void TfrmMain::FormKeyDown(QWidget* focused, int key, Qt::KeyboardModifiers modifiers) {
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    const bool alt = modifiers.testFlag(Qt::AltModifier);
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ctrl) {
+            CtrlEnterCommand();
+        }
+        break; // without Ctrl the Enter command comes with the character
+    case Qt::Key_Alt:
+        break;
+    case Qt::Key_Escape:
+        btnClearAllClick();
+        break;
+    case Qt::Key_Left:
+        if (alt) {
+            HistoryStepBack();
+        }
+        break;
+    case Qt::Key_Right:
+        if (alt) {
+            HistoryStepForward();
+        }
+        break;
+    case Qt::Key_C:
+        if (ctrl) {
+            CopyCommand(focused);
+        }
+        break;
+    case Qt::Key_V:
+        if (ctrl) {
+            PasteCommand(focused);
+        }
+        break;
+    default:
+        // The user starts something new: the old result goes, unless the
+        // result field itself has the focus. Shift and Ctrl alone count too.
+        if (focused != compCalcEdit) {
+            compCalcEdit->SetText(QString());
+        }
+        break;
+    }
+}
+
+void TfrmMain::FormKeyPress(QChar key) {
+    if (key == QLatin1Char('\r')) {
+        EnterCommand();
+    }
+}
+
+void TfrmMain::CopyCommand(QWidget* focused) {
+    // Always the whole text, not the selection.
+    if (focused == CompCalcMemo) {
+        QGuiApplication::clipboard()->setText(CompCalcMemo->Text());
+    } else if (focused == compCalcEdit) {
+        QGuiApplication::clipboard()->setText(compCalcEdit->Text());
+    }
+}
+
+void TfrmMain::PasteCommand(QWidget* focused) {
+    if (focused == CompCalcMemo) {
+        QString text = CompCalcMemo->Text();
+        text.remove(CompCalcMemo->SelStart(), CompCalcMemo->SelLength());
+        CompCalcMemo->SetText(text);
+    }
+    // Appended at the end, not at the caret, and not filtered.
+    const QString text = CompCalcMemo->Text() + QGuiApplication::clipboard()->text();
+    CompCalcMemo->SetText(text);
+    CompCalcMemo->SetSelection(text.length(), 0);
+}
+
+void TfrmMain::FormClose() {
+    const bool onTop = spbAlwaysOnTop->isChecked();
+    {
+        TIniFile settings(FSettingsPath);
+        settings.WriteInteger(SettingKeys::Section, SettingKeys::Left, pos().x());
+        settings.WriteInteger(SettingKeys::Section, SettingKeys::Top, pos().y());
+        settings.WriteBool(SettingKeys::Section, SettingKeys::StayOnTop, onTop);
+        settings.UpdateFile();
+    }
+    ReleaseTips(true);
+    FHistory = THistory();
+}
+
+void TfrmMain::ReleaseTips(bool saveShowTips) {
+    TFrmTips* tips = FrmTips;
+    FrmTips = nullptr;
+    if (tips) {
+        if (!saveShowTips) {
+            tips->SkipSavingOnRelease();
+        }
+        delete tips;
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!FClosed) {
+        FClosed = true;
+        if (!Guarded(this, [this] { FormClose(); })) {
+            // The settings file refused a write and the box has said so. The
+            // user must still be able to end the program: the close goes on,
+            // and the tips window is released without trying the file again,
+            // so that one box is all the user sees.
+            ReleaseTips(false);
+            FHistory = THistory();
+        }
+    }
+    event->accept();
+}

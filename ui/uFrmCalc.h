@@ -1,0 +1,81 @@
+#pragma once
+// TfrmMain: the calculator's one main window. A single row: the input field,
+// "=", the result field, "C", the push-pin and the tips button. Hosts the
+// calculation command, the history steps and the key map, and keeps its
+// position and the stay-on-top choice in the settings file.
+
+#include "ui/History.h"
+
+#include <QWidget>
+
+#include <filesystem>
+
+class QPushButton;
+class QToolButton;
+class TcompCalcEdit;
+class TcompCalcMemo;
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate: position and stay-on-top from the
+    // settings file, "0" selected in the input field, the result field empty.
+    // The window is not shown here; start-up shows it after the tips window.
+    explicit TfrmMain(std::filesystem::path settingsPath, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    TcompCalcMemo* CompCalcMemo = nullptr;
+    QPushButton* btnAnswer = nullptr;
+    TcompCalcEdit* compCalcEdit = nullptr;
+    QPushButton* btnClearAll = nullptr;
+    QToolButton* spbAlwaysOnTop = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+
+    const THistory& CalcHistory() const { return FHistory; }
+    // How often an activation handed the focus to the tips window (at most 1).
+    int TipsFocusCount() const { return FTipsFocusCount; }
+
+    // The commands. Each may raise (EConvertError, EOverflow, a refused
+    // settings write); the window runs them guarded from its event handlers.
+
+    // The calculation command: the input text's value (or its error, in red)
+    // in the result field; outside history browsing the input is recorded and
+    // the result text put on the emptied clipboard. The focus stays put.
+    void Count();
+    void btnAnswerClick();      // "=": Count without ending history browsing
+    void btnAnswerPlusClick();  // the result text into the input field
+    void EnterCommand();        // ends browsing, Count, focus to the input
+    void CtrlEnterCommand();    // ends browsing, Count, result into the input
+    void btnClearAllClick();    // "C" and Esc; the history is kept
+    void spbAlwaysOnTopClick(); // applies the push-pin's state
+    void BitBtn1Click();        // shows or hides the tips window
+    void HistoryStepBack();     // Alt+Left
+    void HistoryStepForward();  // Alt+Right
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    // The key preview of one key event sent to the window's control focused.
+    // True when the event is taken (the control does not receive it).
+    bool PreviewKey(QWidget* focused, const QKeyEvent* event);
+    void FormKeyDown(QWidget* focused, int key, Qt::KeyboardModifiers modifiers);
+    void FormKeyPress(QChar key);
+    void CopyCommand(QWidget* focused);
+    void PasteCommand(QWidget* focused);
+    void ShowHistoryEntry(const std::string& text);
+    void ReleaseTips(bool saveShowTips);
+
+    std::filesystem::path FSettingsPath;
+    THistory FHistory;
+    int FTipsFocusCount = 0;
+    bool FClosed = false;
+};
+
+// The one main window; set by start-up.
+extern TfrmMain* frmMain;
