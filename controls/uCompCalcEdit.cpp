@@ -72,6 +72,9 @@ QString TcompCalcEdit::Text() const {
 
 void TcompCalcEdit::SetText(const QString& text) {
     setText(text);
+    // The caret goes to the start, as when an edit control's text is replaced, so a
+    // text wider than the field shows its beginning ("Error: ...").
+    setCursorPosition(0);
 }
 
 QColor TcompCalcEdit::FontColor() const {
@@ -148,10 +151,14 @@ void TcompCalcEdit::keyPressEvent(QKeyEvent* event) {
 void TcompCalcEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The menu's own Paste would ignore Digits; it pastes what fits instead.
-    if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
-        disconnect(paste, &QAction::triggered, nullptr, nullptr);
-        connect(paste, &QAction::triggered, this, [this] { PasteLimited(); });
+    // The menu's own Paste would ignore Digits; it pastes what fits instead. The
+    // action is known by its (translated) caption, shortcut text cut off.
+    const QString pasteCaption = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) != pasteCaption)
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this] { PasteLimited(); });
     }
     menu->popup(event->globalPos());
 }

@@ -35,6 +35,9 @@ TcompCalcMemo::TcompCalcMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     // Dropped text would arrive neither typed nor through the window's paste.
     setAcceptDrops(false);
+    // A thin inner margin, as an edit control has, so that one line of a 15-pixel
+    // font fits a field 24 pixels high.
+    document()->setDocumentMargin(1);
 }
 
 std::string TcompCalcMemo::FilterText(const QString& text) {

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 
 #include <memory>
@@ -162,6 +164,7 @@ private slots:
         QCOMPARE(edit->Text(), longText);
 
         // Deleting still works on the long text.
+        QTest::keyClick(edit.get(), Qt::Key_End);
         QTest::keyClick(edit.get(), Qt::Key_Backspace);
         QCOMPARE(edit->Text().size(), 39);
     }
@@ -204,6 +207,41 @@ private slots:
         QTest::keyClick(edit.get(), Qt::Key_V, Qt::ControlModifier);
 
         QCOMPARE(edit->Text(), after);
+    }
+
+    // The context menu's Paste is held to Digits like the keyboard's.
+    void contextMenuPasteInsertsWhatFits() {
+        edit->SetDigits(4);
+        ShowAtMainWindowSize();
+        edit->SetText(QStringLiteral("12"));
+        edit->setCursorPosition(2);
+        QGuiApplication::clipboard()->setText(QStringLiteral("3456"));
+
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit.get(), &menuEvent);
+        QMenu* menu = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+                menu = m;
+        QVERIFY(menu);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QLatin1String("&Paste")))
+                paste = action;
+        QVERIFY(paste);
+        paste->trigger();
+        menu->close();
+
+        QCOMPARE(edit->Text(), QStringLiteral("1234"));
+    }
+
+    // A text wider than the field shows its beginning.
+    void wideTextShowsItsStart() {
+        ShowAtMainWindowSize();
+        edit->SetText(QStringLiteral("Error: ") + QString(60, QLatin1Char('x')));
+        const int start = CaretRect(*edit).center().x();
+        QVERIFY2(start >= 0 && start < edit->width() / 4, qPrintable(QString::number(start)));
     }
 
     // Read-only on the main window, yet focusable and selectable; Enter adds

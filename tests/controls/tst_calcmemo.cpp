@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <cstring>
 #include <memory>
@@ -59,6 +62,24 @@ private slots:
         QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(!memo->isReadOnly());
+    }
+
+    // At the main window's size and font, one line shows whole; a longer
+    // expression wraps inside the field instead of scrolling sideways.
+    void oneLineFitsAndLongTextWraps() {
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPixelSize(15);
+        memo->setFont(font);
+        memo->SetText(QStringLiteral("0"));
+        QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
+        QVERIFY(memo->cursorRect().top() >= 0);
+        QVERIFY(memo->cursorRect().bottom() < memo->viewport()->height());
+
+        memo->SetText(QString(200, QLatin1Char('7')));
+        QCOMPARE(memo->blockCount(), 1);
+        QVERIFY(memo->document()->firstBlock().layout()->lineCount() > 1);
+        QVERIFY(!memo->horizontalScrollBar()->isVisible());
+        QVERIFY(!memo->verticalScrollBar()->isVisible());
     }
 
     void typedCharacter_data() {
