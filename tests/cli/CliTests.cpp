@@ -1,0 +1,208 @@
+// numerka-calc: options, lines and exit status on string streams, then the
+// real program through a process (standard input in, lines and status out).
+
+#include "cli/NumerkaCalc.h"
+#include "engine/NumberText.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string Overflowing = [] {
+    // 10^310: fits the extended range, not the double range.
+    std::string text = "10000000000";
+    for (int i = 1; i < 31; ++i)
+        text += "*10000000000";
+    return text;
+}();
+
+const std::string Nines(5000, '9');
+
+struct RunRow {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Input;
+    std::string Output;
+    int Status;
+};
+
+const RunRow RunRows[] = {
+    {"LinesFromInput", {}, "2+3\n7/2\n", "5\n3.5\n", 0},
+    {"CrLfAndEmptyLinesAreZero", {}, "2+3\r\n\r\n\n", "5\n0\n0\n", 0},
+    {"LastLineWithoutNewline", {}, "1\n2*3", "1\n6\n", 0},
+    {"CarriageReturnInsideALine", {}, "2\r3\n", "Error: Chybný výraz.\n", 1},
+    {"CarriageReturnWithoutNewlineStays", {}, "2\r", "Error: Chybný výraz.\n", 1},
+    {"NulByteInALine",
+     {},
+     std::string("2\0"
+                 "3\n",
+                 4),
+     "Error: Chybný výraz.\n",
+     1},
+    {"EmptyInput", {}, "", "", 0},
+    {"ErrorAndFaultLinesKeepTheOrder",
+     {},
+     "1/0\n" + Overflowing + "\n5\n",
+     "Error: Dělení nulou.\nFloating point overflow.\n5\n",
+     1},
+    {"ConvertErrorLine",
+     {},
+     Nines + "\n",
+     "'" + Nines + "' is not a valid floating point value.\n",
+     1},
+    {"Normalized",
+     {"--normalized"},
+     "2(3)\n(2)3\n\n1/0\n" + Overflowing + "\n",
+     "6\t2*(3)\nError: Chybný výraz.\t(2)3\n0\t0\nError: Dělení nulou.\t1/0\n"
+     "Floating point overflow.\n",
+     1},
+    {"DecimalMarkOption", {"--decimal-mark=,"}, "7/2\n1.5+1,5\n", "3,5\n3\n", 0},
+    {"ArgumentsInsteadOfInput", {"2+3", "-2*3", "--3", ""}, "9\n", "5\n-6\n3\n0\n", 0},
+    {"OptionAfterExpressions", {"7/2", "--decimal-mark=,"}, "", "3,5\n", 0},
+    {"DoubleDashEndsOptions", {"--", "--help"}, "", "Error: Jiná chyba.\n", 1},
+    {"DoubleDashAloneReadsInput", {"--"}, "4\n", "4\n", 0},
+    {"HelpWins", {"1/0", "--help"}, "", NumerkaCalcUsage, 0},
+};
+
+class CliRun : public ::testing::TestWithParam<RunRow> {
+protected:
+    MarkGuard FMark{'.'};
+};
+
+TEST_P(CliRun, WritesOneLinePerExpression) {
+    const RunRow& row = GetParam();
+    std::istringstream in(row.Input);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunNumerkaCalc(row.Args, in, out, err), row.Status);
+    EXPECT_EQ(out.str(), row.Output);
+    EXPECT_EQ(err.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliRun, ::testing::ValuesIn(RunRows),
+                         [](const ::testing::TestParamInfo<RunRow>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+struct UsageRow {
+    const char* Name;
+    std::vector<std::string> Args;
+};
+
+const UsageRow UsageRows[] = {
+    {"MarkOfTwoBytes", {"--decimal-mark=ab"}},
+    {"EmptyMark", {"--decimal-mark="}},
+    {"MarkWithoutValue", {"--decimal-mark", "2"}},
+    {"UnknownOption", {"2", "--precision=3"}},
+};
+
+class CliUsage : public ::testing::TestWithParam<UsageRow> {
+protected:
+    MarkGuard FMark{'.'};
+};
+
+TEST_P(CliUsage, ExitsWithTwoAndWritesNoResult) {
+    std::istringstream in("1\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunNumerkaCalc(GetParam().Args, in, out, err), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("numerka-calc: ", 0), 0u) << err.str();
+    EXPECT_EQ(DecimalMark, '.');
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliUsage, ::testing::ValuesIn(UsageRows),
+                         [](const ::testing::TestParamInfo<UsageRow>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// ---- The real program -----------------------------------------------------------
+
+struct ProcessResult {
+    std::string Output;
+    std::string Errors;
+    int Status = -1;
+};
+
+std::string ShellQuote(const std::string& s) {
+    std::string quoted = "'";
+    for (char c : s) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+// Runs numerka-calc in the C locale with args, input on its standard input.
+ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input) {
+    char inputPath[] = "/tmp/numerka-calc-in-XXXXXX";
+    char errorPath[] = "/tmp/numerka-calc-err-XXXXXX";
+    const int inputFd = mkstemp(inputPath);
+    const int errorFd = mkstemp(errorPath);
+    ProcessResult result;
+    if (inputFd < 0 || errorFd < 0) {
+        ADD_FAILURE() << "cannot create temporary files";
+        return result;
+    }
+    close(errorFd);
+    const bool written =
+        write(inputFd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    close(inputFd);
+    EXPECT_TRUE(written);
+
+    std::string command = "LC_ALL=C " + ShellQuote(NUMERKA_CALC_PATH);
+    for (const std::string& arg : args)
+        command += " " + ShellQuote(arg);
+    command += " <" + ShellQuote(inputPath) + " 2>" + ShellQuote(errorPath);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot start " << command;
+    } else {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.Output.append(buffer, n);
+        const int status = pclose(pipe);
+        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::ifstream errors(errorPath, std::ios::binary);
+    result.Errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    unlink(inputPath);
+    unlink(errorPath);
+    return result;
+}
+
+TEST(NumerkaCalcProcess, ReadsLinesAndReportsTheStatus) {
+    const ProcessResult r =
+        RunProgram({"--decimal-mark=,"}, "2+3\r\n7/2\n\n1/0\n" + Overflowing + "\n2(3)");
+    EXPECT_EQ(r.Output, "5\n3,5\n0\nError: Dělení nulou.\nFloating point overflow.\n6\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Errors, "");
+}
+
+TEST(NumerkaCalcProcess, TakesArgumentsAndTheLocaleMark) {
+    const ProcessResult r = RunProgram({"7/2", "--normalized", "2(3)"}, "");
+    EXPECT_EQ(r.Output, "3.5\t7/2\n6\t2*(3)\n");
+    EXPECT_EQ(r.Status, 0);
+}
+
+TEST(NumerkaCalcProcess, AUsageErrorGoesToStandardError) {
+    const ProcessResult r = RunProgram({"--decimal-mark=ab"}, "1\n");
+    EXPECT_EQ(r.Output, "");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Errors.find("--decimal-mark"), std::string::npos) << r.Errors;
+}
+
+} // namespace

@@ -1,0 +1,397 @@
+// The evaluator: values, calculation errors with the normalised text, the
+// faults that pass through Calculate, every byte value, deep nesting and long
+// inputs.
+
+#include "engine/Exceptions.h"
+#include "engine/NumberText.h"
+#include "engine/uCalc.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The line the result field shows: ResultText of the value narrowed to double.
+std::string Shown(Extended v) {
+    return ResultText(NarrowToDouble(v));
+}
+
+struct ValueRow {
+    const char* Name;
+    std::string Expr;
+    const char* Text; // with "," as DecimalMark
+    std::string Normalized;
+};
+
+const ValueRow ValueRows[] = {
+    {"ProductBeforeSum", "2+3*4", "14", "2+3*4"},
+    {"GroupFirst", "(2+3)*4", "20", "(2+3)*4"},
+    {"LeadingMinusNegatesTheTerm", "-2*3", "-6", "-2*3"},
+    {"MinusAfterTimes", "2*-3", "-6", "2*-3"},
+    {"MinusAfterDivide", "2/-4", "-0,5", "2/-4"},
+    {"DoubleMinusAtStart", "--3", "3", "+3"},
+    {"PlusAtStart", "+5", "5", "+5"},
+    {"MinusMinus", "2--3", "5", "2+3"},
+    {"PlusMinus", "2+-3", "-1", "2-3"},
+    {"MinusPlus", "2-+3", "-1", "2-3"},
+    {"TimesPlus", "2*+3", "6", "2*3"},
+    {"DividePlus", "2/+4", "0,5", "2/4"},
+    {"ThreeMinus", "2---3", "-1", "2-3"},
+    {"ImpliedBeforeGroup", "2(3)", "6", "2*(3)"},
+    {"ImpliedBetweenGroups", "(2)(3)", "6", "(2)*(3)"},
+    {"ImpliedAfterFraction", "2,5(2)", "5", "2,5*(2)"},
+    {"ImpliedTwice", "2(3)(4)", "24", "2*(3)*(4)"},
+    {"ImpliedNested", "3(2(1))", "6", "3*(2*(1))"},
+    {"EmptyPairRemoved", "2()", "2", "2"},
+    {"SpaceRemoved", "2 3", "23", "23"},
+    {"BothSeparators", "1,5+1.5", "3", "1,5+1.5"},
+    {"SeparatorAlone", ",", "0", ","},
+    {"SeparatorAfterPlus", "2+,", "2", "2+,"},
+    {"SeparatorsAtEitherEnd", "5,+,5", "5,5", "5,+,5"},
+    {"HashEndsTheExpression", "2#5", "2", "2#5"},
+    {"NegatedGroup", "-(2+3)", "-5", "-(2+3)"},
+    {"GroupTextWithMinus", "2-(-3)", "5", "2-(-3)"},
+    {"GroupThroughItsText", "(1/3)*3", "0,999999999999999", "(1/3)*3"},
+    {"NoGroupFullPrecision", "1/3*3", "1", "1/3*3"},
+    {"SumsFromTheLeft", "1-2-3", "-4", "1-2-3"},
+    {"QuotientsFromTheLeft", "8/4/2", "1", "8/4/2"},
+    {"MinusBeforeLaterTerm", "-2-3", "-5", "-2-3"},
+    {"MinusAfterTimesBeforeGroup", "2*-(1+2)", "-6", "2*-(1+2)"},
+    {"GroupTextInExponentForm", "(1000000*1000000*1000000)*2", "2E18",
+     "(1000000*1000000*1000000)*2"},
+    {"SmallGroupTextInExponentForm", "(0,00001)*3", "3E-5", "(0,00001)*3"},
+    {"OneThird", "1/3", "0,333333333333333", "1/3"},
+    {"DoubleGroup", "((2))", "2", "((2))"},
+};
+
+class CalcValues : public ::testing::TestWithParam<ValueRow> {
+protected:
+    MarkGuard FMark{','};
+};
+
+TEST_P(CalcValues, GiveTheValueAndTheNormalisedText) {
+    const ValueRow& row = GetParam();
+    bool isError = true;
+    std::string message = "stale";
+    std::string normalized = "stale";
+    const Extended v = TCalc::Calculate(row.Expr, isError, message, normalized);
+    EXPECT_FALSE(isError);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(Shown(v), row.Text);
+    EXPECT_EQ(normalized, row.Normalized);
+
+    // The short form gives the same.
+    bool shortError = true;
+    std::string shortMessage = "stale";
+    EXPECT_EQ(TCalc::Calculate(row.Expr, shortError, shortMessage), v);
+    EXPECT_FALSE(shortError);
+    EXPECT_EQ(shortMessage, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, CalcValues, ::testing::ValuesIn(ValueRows),
+                         [](const ::testing::TestParamInfo<ValueRow>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+struct ErrorRow {
+    const char* Name;
+    std::string Expr;
+    const char* Message;
+    std::string Normalized;
+};
+
+const ErrorRow ErrorRows[] = {
+    {"FourMinus", "2----3", CalcMessages::OtherError, "2++3"},
+    {"ThreePlusLeaveTwo", "+++5", CalcMessages::OtherError, "++5"},
+    {"NumberAfterGroup", "(2)3", CalcMessages::InvalidExpression, "(2)3"},
+    {"TwoSeparators", "1,2,3", CalcMessages::TooManySeparators, "1,2,3"},
+    {"TwoSeparatorsInGroup", "1,2(3,4.5)", CalcMessages::TooManySeparators, "1,2*(3,4.5)"},
+    {"MissingParen", "(1+2", CalcMessages::MissingParen, "(1+2"},
+    {"MissingParenAfterImplied", "2(3", CalcMessages::MissingParen, "2*(3"},
+    {"ExtraParen", "1+2)", CalcMessages::InvalidExpression, "1+2)"},
+    {"DivideByZero", "1/0", CalcMessages::DivisionByZero, "1/0"},
+    {"DivideByZeroGroup", "1/(2-2)", CalcMessages::DivisionByZero, "1/(2-2)"},
+    {"DivideByNegativeZero", "1/-0", CalcMessages::DivisionByZero, "1/-0"},
+    {"LeadingTimes", "*2", CalcMessages::OtherError, "*2"},
+    {"TimesDivide", "2*/3", CalcMessages::OtherError, "2*/3"},
+    {"OpenGroupAtEnd", "2*(", CalcMessages::OtherError, "2*("},
+    {"ImpliedOpenGroupAtEnd", "2(", CalcMessages::OtherError, "2*("},
+    {"Letters", "abc", CalcMessages::OtherError, "abc"},
+    {"Empty", "", CalcMessages::OtherError, ""},
+    {"SpacesOnly", "   ", CalcMessages::OtherError, ""},
+    {"TabStops", "2\t+3", CalcMessages::InvalidExpression, "2\t+3"},
+    {"ExponentLetterIsNoPartOfANumber", "1e5", CalcMessages::InvalidExpression, "1e5"},
+    {"NulByte",
+     std::string("2\0"
+                 "3",
+                 3),
+     CalcMessages::InvalidExpression,
+     std::string("2\0"
+                 "3",
+                 3)},
+};
+
+class CalcErrors : public ::testing::TestWithParam<ErrorRow> {
+protected:
+    MarkGuard FMark{','};
+};
+
+TEST_P(CalcErrors, ComeBackAsFlagAndMessage) {
+    const ErrorRow& row = GetParam();
+    bool isError = false;
+    std::string message;
+    std::string normalized = "stale";
+    const Extended v = TCalc::Calculate(row.Expr, isError, message, normalized);
+    EXPECT_TRUE(isError);
+    EXPECT_EQ(message, row.Message);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(normalized, row.Normalized);
+
+    bool shortError = false;
+    std::string shortMessage;
+    EXPECT_EQ(TCalc::Calculate(row.Expr, shortError, shortMessage), 0);
+    EXPECT_TRUE(shortError);
+    EXPECT_EQ(shortMessage, row.Message);
+}
+
+// Evaluate itself raises the error; Calculate is the one that catches it.
+TEST_P(CalcErrors, EvaluateRaisesTCalcError) {
+    const ErrorRow& row = GetParam();
+    TCalc calc(row.Expr);
+    ExpectFault<TCalcError>([&] { calc.Evaluate(); }, row.Message);
+    try {
+        calc.Evaluate();
+    } catch (const TCalcError& e) {
+        EXPECT_EQ(e.FMsg, row.Message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, CalcErrors, ::testing::ValuesIn(ErrorRows),
+                         [](const ::testing::TestParamInfo<ErrorRow>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+TEST(Calc, WithAPointMarkBothSeparatorsStillRead) {
+    MarkGuard guard('.');
+    bool isError = true;
+    std::string message;
+    EXPECT_EQ(Shown(TCalc::Calculate("1,5+1.5", isError, message)), "3");
+    EXPECT_EQ(Shown(TCalc::Calculate("7/2", isError, message)), "3.5");
+    EXPECT_EQ(Shown(TCalc::Calculate("(1/3)*3", isError, message)), "0.999999999999999");
+    EXPECT_FALSE(isError);
+}
+
+TEST(Calc, AGroupKeepsOnlyWhatItsTextKeeps) {
+    MarkGuard guard(',');
+    bool isError = true;
+    std::string message;
+    EXPECT_EQ(TCalc::Calculate("1/3*3", isError, message), 1);
+    EXPECT_EQ(TCalc::Calculate("(1/3)*3", isError, message), 3 * ReadNumber("0,333333333333333"));
+    EXPECT_NE(TCalc::Calculate("(1/3)*3", isError, message), 1);
+}
+
+TEST(Calc, OutputsMayBeTheInputString) {
+    std::string text = "2(3)";
+    bool isError = true;
+    std::string message;
+    EXPECT_EQ(TCalc::Calculate(text, isError, message, text), 6);
+    EXPECT_EQ(text, "2*(3)");
+}
+
+TEST(Calc, OneObjectEvaluatesAgainAfterSetExpr) {
+    TCalc calc("2(3)");
+    EXPECT_EQ(calc.Evaluate(), 6);
+    calc.SetExpr("4(5)");
+    EXPECT_EQ(calc.Evaluate(), 20);
+    EXPECT_EQ(calc.NormalizedWork(), "4*(5)");
+}
+
+// ---- Faults that pass through Calculate --------------------------------------
+
+std::string Product(const std::string& factor, int count) {
+    std::string text = factor;
+    for (int i = 1; i < count; ++i)
+        text += "*" + factor;
+    return text;
+}
+
+TEST(CalcFaults, AProductBeyondTheExtendedRangeRaisesOverflow) {
+    // 10^4940 > the largest extended, about 1.19E4932.
+    const std::string expr = Product("10000000000", 494);
+    bool isError = false;
+    std::string message;
+    ExpectFault<EOverflow>([&] { TCalc::Calculate(expr, isError, message); },
+                           "Floating point overflow");
+    ExpectFault<EOverflow>([&] { TCalc::Calculate("-" + expr, isError, message); },
+                           "Floating point overflow");
+}
+
+TEST(CalcFaults, AResultBeyondTheDoubleRangeOverflowsOnlyWhenNarrowed) {
+    bool isError = true;
+    std::string message;
+    const Extended v = TCalc::Calculate(Product("10000000000", 31), isError, message);
+    EXPECT_FALSE(isError);
+    EXPECT_EQ(ResultText(v), "1E310");
+    ExpectFault<EOverflow>([&] { NarrowToDouble(v); }, "Floating point overflow");
+
+    const Extended fits = TCalc::Calculate(Product("10000000000", 30), isError, message);
+    EXPECT_EQ(Shown(fits), "1E300");
+}
+
+TEST(CalcFaults, ANumberBeyondTheExtendedRangeRaisesConvertError) {
+    MarkGuard guard(',');
+    const std::string nines(5000, '9');
+    bool isError = false;
+    std::string message;
+    ExpectFault<EConvertError>([&] { TCalc::Calculate("1+" + nines, isError, message); },
+                               "'" + nines + "' is not a valid floating point value");
+}
+
+TEST(CalcFaults, TheConvertErrorQuotesTheScannedNumberWithDecimalMark) {
+    MarkGuard guard('.');
+    const std::string nines(4933, '9');
+    bool isError = false;
+    std::string message;
+    ExpectFault<EConvertError>([&] { TCalc::Calculate(nines + ",5", isError, message); },
+                               "'" + nines + ".5' is not a valid floating point value");
+}
+
+TEST(CalcFaults, TheNextCalculationRunsNormallyAfterAFault) {
+    bool isError = true;
+    std::string message;
+    EXPECT_THROW(TCalc::Calculate(Product("10000000000", 494), isError, message), EOverflow);
+    EXPECT_EQ(TCalc::Calculate("1/3*3", isError, message), 1);
+    EXPECT_FALSE(isError);
+    EXPECT_EQ(TCalc::Calculate("2+3*4", isError, message), 14);
+}
+
+// ---- Every byte value ---------------------------------------------------------
+
+// A byte that no rule lists stops the scan where it stands: between two
+// digits the expression ends early ("Chybný výraz."), at the start no factor
+// begins ("Jiná chyba."). "#" ends the expression only by its position.
+TEST(CalcBytes, EveryUnlistedByteStopsTheScan) {
+    const std::string listed = "0123456789,.+-*/() #";
+    bool isError = false;
+    std::string message;
+    std::string normalized;
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        if (listed.find(c) != std::string::npos)
+            continue;
+        SCOPED_TRACE("byte " + std::to_string(b));
+        const std::string between = std::string("2") + c + "3";
+        TCalc::Calculate(between, isError, message, normalized);
+        EXPECT_TRUE(isError);
+        EXPECT_EQ(message, CalcMessages::InvalidExpression);
+        EXPECT_EQ(normalized, between);
+
+        TCalc::Calculate(std::string(1, c) + "3", isError, message);
+        EXPECT_TRUE(isError);
+        EXPECT_EQ(message, CalcMessages::OtherError);
+    }
+}
+
+TEST(CalcBytes, TheEndMarkerInsideTheTextEndsTheExpression) {
+    bool isError = true;
+    std::string message;
+    std::string normalized;
+    EXPECT_EQ(TCalc::Calculate("2#3", isError, message, normalized), 2);
+    EXPECT_FALSE(isError);
+    EXPECT_EQ(normalized, "2#3");
+    EXPECT_EQ(TCalc::Calculate("(2#3)", isError, message), 0);
+    EXPECT_EQ(message, CalcMessages::MissingParen);
+}
+
+// ---- Deep nesting and long inputs (results only; time is in bench/) -------------
+
+struct Outcome {
+    bool IsError;
+    std::string Message;
+    std::string Text; // the shown result when there is no error
+    std::string Normalized;
+};
+
+Outcome Evaluated(const std::string& expr) {
+    MarkGuard guard(',');
+    Outcome o;
+    const Extended v = TCalc::Calculate(expr, o.IsError, o.Message, o.Normalized);
+    if (!o.IsError)
+        o.Text = Shown(v);
+    return o;
+}
+
+TEST(CalcNesting, AMillionOpenParenthesesAlone) {
+    const std::string expr(1000000, '(');
+    const Outcome o = Evaluated(expr);
+    EXPECT_TRUE(o.IsError);
+    EXPECT_EQ(o.Message, CalcMessages::OtherError);
+    EXPECT_EQ(o.Normalized, expr);
+}
+
+TEST(CalcNesting, AMillionOpenParenthesesBeforeANumber) {
+    const Outcome o = Evaluated(std::string(1000000, '(') + "1");
+    EXPECT_TRUE(o.IsError);
+    EXPECT_EQ(o.Message, CalcMessages::MissingParen);
+}
+
+TEST(CalcNesting, AMillionClosedGroups) {
+    const std::string expr = std::string(1000000, '(') + "7" + std::string(1000000, ')');
+    const Outcome o = Evaluated(expr);
+    EXPECT_FALSE(o.IsError);
+    EXPECT_EQ(o.Text, "7");
+    EXPECT_EQ(o.Normalized, expr);
+}
+
+TEST(CalcNesting, AHundredThousandImpliedProducts) {
+    const std::size_t n = 100000;
+    const Outcome o = Evaluated(Repeat("1(", n) + "1" + std::string(n, ')'));
+    EXPECT_FALSE(o.IsError);
+    EXPECT_EQ(o.Text, "1");
+    EXPECT_EQ(o.Normalized, Repeat("1*(", n) + "1" + std::string(n, ')'));
+}
+
+// The suspended sums and products come back with their operators, left
+// operands and signs: 1-(1-(1-...)) alternates between 1 and 0, -(-(...))
+// flips the sign, 2/(2/(...)) alternates between 2 and 1, 1+1*(1+1*(...))
+// counts the levels.
+TEST(CalcNesting, SuspendedOperationsResumeInOrder) {
+    const std::size_t n = 100000;
+    EXPECT_EQ(Evaluated(Repeat("1-(", n) + "1" + std::string(n, ')')).Text, "1");
+    EXPECT_EQ(Evaluated(Repeat("1-(", n + 1) + "1" + std::string(n + 1, ')')).Text, "0");
+    EXPECT_EQ(Evaluated(Repeat("-(", n + 1) + "3" + std::string(n + 1, ')')).Text, "-3");
+    EXPECT_EQ(Evaluated(Repeat("2/(", n) + "2" + std::string(n, ')')).Text, "2");
+    EXPECT_EQ(Evaluated(Repeat("2/(", n + 1) + "2" + std::string(n + 1, ')')).Text, "1");
+    EXPECT_EQ(Evaluated(Repeat("1+1*(", n) + "1" + std::string(n, ')')).Text, "100001");
+    EXPECT_EQ(Evaluated("5+2*-(5+2*-(5+2*-(1)))").Text, "7");
+}
+
+TEST(CalcLongInput, AMegabyteOfImpliedProductsStaysLinear) {
+    const std::size_t n = 500000;
+    const std::string expr = Repeat("2(", n);
+    const Outcome o = Evaluated(expr);
+    EXPECT_TRUE(o.IsError);
+    EXPECT_EQ(o.Message, CalcMessages::OtherError);
+    EXPECT_EQ(o.Normalized, Repeat("2*(", n));
+}
+
+TEST(CalcLongInput, AMegabyteFlatSum) {
+    const std::size_t n = 500000;
+    const Outcome o = Evaluated("1" + Repeat("+1", n - 1));
+    EXPECT_FALSE(o.IsError);
+    EXPECT_EQ(o.Text, "500000");
+}
+
+TEST(CalcLongInput, AMegabyteOfSignRunsCollapsesOnce) {
+    // Each "---" goes to "+-" in the third pass and to "-" in the fourth.
+    const std::size_t n = 300000;
+    const Outcome o = Evaluated("1" + Repeat("---1", n));
+    EXPECT_FALSE(o.IsError);
+    EXPECT_EQ(o.Text, "-299999");
+    EXPECT_EQ(o.Normalized, "1" + Repeat("-1", n));
+}
+
+} // namespace

@@ -1,0 +1,445 @@
+// ResultText, DecimalForm, ReadNumber, ScalePow10, the checked arithmetic,
+// the error box text and the locale's decimal mark.
+
+#include "engine/Exceptions.h"
+#include "engine/NumberText.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <string>
+
+namespace {
+
+// ---- ResultText ------------------------------------------------------------
+
+struct TextRow {
+    const char* Name;
+    Extended Value;
+    const char* Text; // with "," as DecimalMark
+};
+
+const double LargestDoubleBelow0_0001 = std::nextafter(0.0001, 0.0);
+
+const TextRow TextRows[] = {
+    {"OneThirdDouble", 1.0 / 3.0, "0,333333333333333"},
+    {"TwoThirdsDouble", 2.0 / 3.0, "0,666666666666667"},
+    {"TenPow15", 1e15L, "1E15"},
+    {"TenPow14", 1e14L, "100000000000000"},
+    {"FifteenNines", 999999999999999.0L, "999999999999999"},
+    {"FifteenNinesAndHalf", 999999999999999.5L, "1E15"},
+    {"HalfAtDigit16", 100000000000000.5L, "100000000000001"},
+    {"NegativeHalfAtDigit16", -100000000000000.5L, "-100000000000001"},
+    {"FiveAtDigit16", 1000000000000005.0L, "1,00000000000001E15"},
+    {"EighteenDigits", 123456789012345678.0L, "1,23456789012346E17"},
+    {"Fraction", 12345.678L, "12345,678"},
+    {"NegativeTwoAndHalf", -2.5L, "-2,5"},
+    {"TenThousandth", 0.0001L, "0,0001"},
+    {"FifteenHundredThousandths", 0.00015L, "0,00015"},
+    {"LargestDoubleBelowTenThousandth", LargestDoubleBelow0_0001, "0,0001"},
+    {"HundredThousandth", 0.00001L, "1E-5"},
+    {"FifteenMillionths", 0.000015L, "1,5E-5"},
+    {"Millionth", 0.000001L, "1E-6"},
+    {"TenPow100", 1e100L, "1E100"},
+    {"Zero", 0.0L, "0"},
+    {"NegativeZero", -0.0L, "0"},
+    {"LargestDouble", DBL_MAX, "1,79769313486232E308"},
+    {"SmallestNormalDouble", DBL_MIN, "2,2250738585072E-308"},
+    {"SmallestSubnormalDouble", std::numeric_limits<double>::denorm_min(), "4,94065645841247E-324"},
+    {"LargestExtended", LDBL_MAX, "1,18973149535723E4932"},
+    // d16 alone decides: digits after it play no part.
+    {"Digit16FourThenNines", 1000000000000004.99L, "1E15"},
+    {"Digit16FourThenFive", 1000000000000004.5L, "1E15"},
+    {"ExtendedSubnormal", std::numeric_limits<Extended>::denorm_min(), "0"},
+    {"NegativeExtendedSubnormal", -LDBL_MIN / 4, "0"},
+    {"SmallestNormalExtended", LDBL_MIN, "3,36210314311209E-4932"},
+    {"PlainWithZerosPadded", 1.5e14L, "150000000000000"},
+    {"NegativeExponentForm", -1.5e-5L, "-1,5E-5"},
+};
+
+std::string WithMark(std::string text, char mark) {
+    for (char& c : text)
+        if (c == ',')
+            c = mark;
+    return text;
+}
+
+class ResultTextTable : public ::testing::TestWithParam<std::tuple<TextRow, char>> {};
+
+TEST_P(ResultTextTable, WritesTheTableText) {
+    const auto& [row, mark] = GetParam();
+    MarkGuard guard(mark);
+    EXPECT_EQ(ResultText(row.Value), WithMark(row.Text, mark));
+}
+
+// Every text written for a finite value reads back, and the value read back
+// writes the same text again unless it came back subnormal (written as 0):
+// 3,36210314311209E-4932 is just below the smallest normal extended value.
+TEST_P(ResultTextTable, ReadsBackToTheSameText) {
+    const auto& [row, mark] = GetParam();
+    MarkGuard guard(mark);
+    const std::string text = ResultText(row.Value);
+    Extended back = 0;
+    ASSERT_NO_THROW(back = ReadNumber(text)) << text;
+    if (std::fabs(back) >= LDBL_MIN || back == 0)
+        EXPECT_EQ(ResultText(back), text);
+    else
+        EXPECT_EQ(ResultText(back), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ResultTextTable,
+                         ::testing::Combine(::testing::ValuesIn(TextRows),
+                                            ::testing::Values(',', '.')),
+                         [](const ::testing::TestParamInfo<ResultTextTable::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) == ',' ? "_Comma" : "_Point");
+                         });
+
+// 10^k prints as 1Ek (or plainly) over the whole extended range: the first
+// estimate of the decimal exponent is corrected in both directions.
+TEST(ResultText, EveryPowerOfTenPrintsAsItself) {
+    MarkGuard guard(',');
+    for (int k = -4931; k <= 4931; ++k) {
+        const Extended v = ScalePow10(1, k);
+        std::string expected;
+        if (k >= 0 && k <= 14)
+            expected = "1" + std::string(static_cast<std::size_t>(k), '0');
+        else if (k >= -4 && k < 0)
+            expected = "0," + std::string(static_cast<std::size_t>(-k - 1), '0') + "1";
+        else
+            expected = "1E" + std::to_string(k);
+        ASSERT_EQ(ResultText(v), expected) << "k = " << k;
+        // Just below the power, by far less than half a unit of digit 15.
+        ASSERT_EQ(ResultText(v * (1 - 0x1p-60L)), expected) << "k = " << k;
+    }
+}
+
+TEST(ResultText, NeverLongerThan23Characters) {
+    MarkGuard guard(',');
+    EXPECT_EQ(ResultText(-1.23456789012345e-4000L), "-1,23456789012345E-4000");
+    EXPECT_EQ(ResultText(-1.23456789012345e-4000L).size(), 23u);
+}
+
+TEST(ResultText, ResultTextToWritesTheSameTextWithoutATerminator) {
+    MarkGuard guard(',');
+    char buffer[ResultTextCapacity + 1];
+    buffer[ResultTextCapacity] = 'x';
+    const std::size_t length = ResultTextTo(-1.5e-5L, buffer);
+    EXPECT_EQ(std::string(buffer, length), "-1,5E-5");
+    EXPECT_EQ(buffer[ResultTextCapacity], 'x');
+}
+
+// ---- DecimalForm -----------------------------------------------------------
+
+struct FormRow {
+    const char* Name;
+    Extended Value;
+    bool Negative;
+    int Exponent;
+    const char* Digits;
+};
+
+const FormRow FormRows[] = {
+    {"Zero", 0.0L, false, 0, ""},
+    {"NegativeZeroIsNotNegative", -0.0L, false, 0, ""},
+    {"ExtendedSubnormal", -std::numeric_limits<Extended>::denorm_min(), false, 0, ""},
+    {"NegativeTwoAndHalf", -2.5L, true, 1, "25"},
+    {"TenPow15", 1e15L, false, 16, "1"},
+    {"CarryOutOfDigit1", 999999999999999.5L, false, 16, "1"},
+    {"TenThousandth", 0.0001L, false, -3, "1"},
+    {"EighteenDigits", 123456789012345678.0L, false, 18, "123456789012346"},
+    {"OneThird", 1.0L / 3, false, 0, "333333333333333"},
+};
+
+class DecimalFormTable : public ::testing::TestWithParam<FormRow> {};
+
+TEST_P(DecimalFormTable, GivesSignExponentAndDigits) {
+    const FormRow& row = GetParam();
+    const TDecimalForm form = DecimalForm(row.Value);
+    EXPECT_EQ(form.Negative, row.Negative);
+    EXPECT_EQ(form.Exponent, row.Exponent);
+    EXPECT_EQ(form.Digits, row.Digits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DecimalFormTable, ::testing::ValuesIn(FormRows),
+                         [](const ::testing::TestParamInfo<FormRow>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// ---- ScalePow10 ------------------------------------------------------------
+
+TEST(ScalePow10, ZeroLeavesTheValue) {
+    EXPECT_EQ(ScalePow10(LDBL_MAX, 0), LDBL_MAX);
+}
+
+TEST(ScalePow10, FromMinus5120DownTheResultIsZeroWhateverTheValue) {
+    EXPECT_EQ(ScalePow10(LDBL_MAX, -5120), 0);
+    EXPECT_EQ(ScalePow10(LDBL_MAX, -1000000), 0);
+    EXPECT_EQ(ScalePow10(std::numeric_limits<Extended>::infinity(), -5120), 0);
+    EXPECT_NE(ScalePow10(LDBL_MAX, -5119), 0);
+}
+
+TEST(ScalePow10, ExactUpTo10Pow27) {
+    Extended power = 1;
+    for (int k = 0; k <= 27; ++k) {
+        EXPECT_EQ(ScalePow10(3, k), 3 * power) << "k = " << k;
+        EXPECT_EQ(ScalePow10(power, -k), 1) << "k = " << k;
+        power *= 10;
+    }
+}
+
+TEST(ScalePow10, UsesTheThreeTablesInOrder) {
+    // 10^4918 = 10^22 * 10^(32*9) * 10^(512*9): three roundings, in this order.
+    EXPECT_EQ(ScalePow10(7, 4918), 7 * 1e22L * 1e288L * 1e4608L);
+    EXPECT_EQ(ScalePow10(7, -4918), 7 / 1e22L / 1e288L / 1e4608L);
+}
+
+// ---- ReadNumber ------------------------------------------------------------
+
+struct ReadRow {
+    const char* Name;
+    std::string Text;
+    char Mark;
+    Extended Value;
+};
+
+const ReadRow ReadRows[] = {
+    {"Integer", "5", ',', 5},
+    {"TrailingMark", "5,", ',', 5},
+    {"LeadingMark", ",5", ',', 0.5L},
+    {"MarkAlone", ",", ',', 0},
+    {"LeadingAndTrailingZeros", "007,50", ',', 7.5L},
+    {"NegativeGroupText", "-5", ',', -5},
+    {"ExponentGroupText", "1,5E-5", ',', 1.5e-5L},
+    {"LargeGroupText", "1E20", ',', 1e20L},
+    {"SpacesAround", "  5  ", ',', 5},
+    {"PlusSign", "+5", ',', 5},
+    {"ExponentLetterWithoutDigits", "5E", ',', 5},
+    {"ExponentSignWithoutDigits", "5e+", ',', 5},
+    {"LowerCaseExponent", "25e-1", ',', 2.5L},
+    {"Exponent499", "1E499", ',', ScalePow10(1, 499)},
+    {"ExponentWithLeadingZeros", "1E0499", ',', ScalePow10(1, 499)},
+    {"MarkFollowedBy5200ZerosAndOne", "," + std::string(5200, '0') + "1", ',', 0},
+    {"PointMark", "2.5", '.', 2.5L},
+    {"NineteenDigitsExact", "9223372036854775807", ',', 9223372036854775807.0L},
+    {"OneTenthCorrectlyRounded", "0,1", ',', 0.1L},
+    {"TwentySevenFractionDigits", "," + std::string(26, '0') + "1", ',', 1e-27L},
+    {"NineteenDigitsAcrossTheMark", "1234567890,123456789", ',', 1234567890.123456789L},
+    {"BelowTheRangeIsZero", "," + std::string(4960, '0') + "1", ',', 0},
+};
+
+class ReadNumberTable : public ::testing::TestWithParam<ReadRow> {};
+
+TEST_P(ReadNumberTable, ReadsTheValue) {
+    const ReadRow& row = GetParam();
+    MarkGuard guard(row.Mark);
+    EXPECT_EQ(ReadNumber(row.Text), row.Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ReadNumberTable, ::testing::ValuesIn(ReadRows),
+                         [](const ::testing::TestParamInfo<ReadRow>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+TEST(ReadNumber, MinusZeroIsNegativeZero) {
+    const Extended v = ReadNumber("-0");
+    EXPECT_EQ(v, 0);
+    EXPECT_TRUE(std::signbit(v));
+}
+
+TEST(ReadNumber, FourThousandNineHundredThirtyTwoNinesRead) {
+    const Extended v = ReadNumber(std::string(4932, '9'));
+    EXPECT_TRUE(std::isfinite(v));
+    EXPECT_NEAR(static_cast<double>(v / 1e4932L), 1.0, 1e-15);
+}
+
+TEST(ReadNumber, NearTheBottomOfTheRangeComesBackSubnormal) {
+    MarkGuard guard(',');
+    const Extended v = ReadNumber("," + std::string(4940, '0') + "1");
+    EXPECT_GT(v, 0);
+    EXPECT_LT(v, LDBL_MIN);
+}
+
+TEST(ReadNumber, Exponent499IsCloseTo10Pow499) {
+    EXPECT_NEAR(static_cast<double>(ReadNumber("1E499") / 1e499L), 1.0, 1e-17);
+}
+
+struct RefusalRow {
+    const char* Name;
+    std::string Text;
+    char Mark;
+};
+
+const RefusalRow RefusalRows[] = {
+    {"Empty", "", ','},
+    {"SpacesOnly", "   ", ','},
+    {"PlusAlone", "+", ','},
+    {"MinusAlone", "-", ','},
+    {"Inf", "INF", ','},
+    {"Nan", "NAN", ','},
+    {"ExponentReadingStopsAt500", "1E5000", ','},
+    {"NegativeExponentReadingStopsAt500", "1E-5000", ','},
+    {"TrailingTab", "1\t", ','},
+    {"LeadingTab", "\t1", ','},
+    {"TwoMarks", "1,2,3", ','},
+    {"CommaWhenMarkIsPoint", "2,5", '.'},
+    {"ExponentWithoutMantissa", "E5", ','},
+    {"InnerSpace", "1 2", ','},
+    {"NulByte", std::string("1\0", 2), ','},
+    {"Nines4933", std::string(4933, '9'), ','},
+    {"Nines5000", std::string(5000, '9'), ','},
+    // The digits taken as an integer overflow although the number is small.
+    {"MarkThen4933Nines", "," + std::string(4933, '9'), ','},
+    // The accumulator overflows; the scale of 10^-5200 would make it 0.
+    {"OneMark5200Zeros", "1," + std::string(5200, '0'), ','},
+    {"ValueAboveTheRange", "1E4999", ','},
+};
+
+class ReadNumberRefusal : public ::testing::TestWithParam<RefusalRow> {};
+
+TEST_P(ReadNumberRefusal, RaisesConvertErrorQuotingTheText) {
+    const RefusalRow& row = GetParam();
+    MarkGuard guard(row.Mark);
+    ExpectFault<EConvertError>([&] { ReadNumber(row.Text); },
+                               "'" + row.Text + "' is not a valid floating point value");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ReadNumberRefusal, ::testing::ValuesIn(RefusalRows),
+                         [](const ::testing::TestParamInfo<RefusalRow>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// ---- Checked arithmetic and narrowing ---------------------------------------
+
+TEST(CheckedArithmetic, AnInfiniteResultRaisesOverflow) {
+    ExpectFault<EOverflow>([] { CheckedMul(LDBL_MAX, 2); }, "Floating point overflow");
+    ExpectFault<EOverflow>([] { CheckedAdd(LDBL_MAX, LDBL_MAX); }, "Floating point overflow");
+    ExpectFault<EOverflow>([] { CheckedSub(-LDBL_MAX, LDBL_MAX); }, "Floating point overflow");
+    ExpectFault<EOverflow>([] { CheckedDiv(LDBL_MAX, 0.5L); }, "Floating point overflow");
+}
+
+TEST(CheckedArithmetic, FiniteResultsAreThePlainOperations) {
+    EXPECT_EQ(CheckedAdd(0.1L, 0.2L), 0.1L + 0.2L);
+    EXPECT_EQ(CheckedSub(1, 1e-30L), 1 - 1e-30L);
+    EXPECT_EQ(CheckedMul(LDBL_MAX, 1), LDBL_MAX);
+    EXPECT_EQ(CheckedDiv(1, 3), 1.0L / 3);
+    // Underflow is silent.
+    EXPECT_EQ(CheckedMul(LDBL_MIN, LDBL_MIN), 0);
+}
+
+TEST(CheckedArithmetic, DivisionByZeroRaisesZeroDivide) {
+    ExpectFault<EZeroDivide>([] { CheckedDiv(1, 0); }, "Floating point division by zero");
+}
+
+TEST(NarrowToDouble, OverflowBeyondTheDoubleRange) {
+    ExpectFault<EOverflow>([] { NarrowToDouble(1e309L); }, "Floating point overflow");
+    ExpectFault<EOverflow>([] { NarrowToDouble(-1e309L); }, "Floating point overflow");
+    // Rounds up past the largest double.
+    ExpectFault<EOverflow>([] { NarrowToDouble(static_cast<Extended>(DBL_MAX) * (1 + 0x1p-53L)); },
+                           "Floating point overflow");
+}
+
+TEST(NarrowToDouble, InRangeAndBelowTheRangeNarrowWithoutFault) {
+    EXPECT_EQ(NarrowToDouble(static_cast<Extended>(DBL_MAX)), DBL_MAX);
+    EXPECT_EQ(NarrowToDouble(1.0L / 3), 1.0 / 3);
+    EXPECT_EQ(NarrowToDouble(1e-320L), 1e-320);
+    EXPECT_EQ(NarrowToDouble(1e-400L), 0.0);
+}
+
+// ---- Error box text --------------------------------------------------------
+
+struct BoxRow {
+    const char* Name;
+    const char* Message;
+    const char* Text;
+};
+
+const BoxRow BoxRows[] = {
+    {"Overflow", "Floating point overflow", "Floating point overflow."},
+    {"ConvertError", "'INF' is not a valid floating point value",
+     "'INF' is not a valid floating point value."},
+    {"Empty", "", ""},
+    {"EndsInFullStop", "Done.", "Done."},
+    {"EndsInMinusBelowFullStop", "a-", "a-"},
+    {"EndsInParenthesisBelowFullStop", "(a)", "(a)"},
+    {"EndsInSlashAboveFullStop", "a/", "a/."},
+    {"EndsInDigit", "Code 7", "Code 7."},
+    {"EndsInUtf8Letter", "Dělení nulou", "Dělení nulou."},
+};
+
+class ErrorBoxTextTable : public ::testing::TestWithParam<BoxRow> {};
+
+TEST_P(ErrorBoxTextTable, AddsAFullStopByTheLastByte) {
+    EXPECT_EQ(ErrorBoxText(GetParam().Message), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextTable, ::testing::ValuesIn(BoxRows),
+                         [](const ::testing::TestParamInfo<BoxRow>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// ---- The locale's decimal mark ----------------------------------------------
+
+// Sets LC_ALL in the environment for one test and restores it.
+class LocaleEnvironment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("LC_ALL");
+        FHadOld = old != nullptr;
+        if (FHadOld)
+            FOld = old;
+        FSavedMark = DecimalMark;
+    }
+    void TearDown() override {
+        if (FHadOld)
+            setenv("LC_ALL", FOld.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+        DecimalMark = FSavedMark;
+    }
+
+private:
+    bool FHadOld = false;
+    std::string FOld;
+    char FSavedMark = '.';
+};
+
+TEST_F(LocaleEnvironment, TheCLocaleHasAPoint) {
+    setenv("LC_ALL", "C", 1);
+    DecimalMark = ',';
+    UpdateDecimalMark();
+    EXPECT_EQ(DecimalMark, '.');
+}
+
+TEST_F(LocaleEnvironment, AnUnknownLocaleGivesAPoint) {
+    setenv("LC_ALL", "xx_XX.no-such-locale", 1);
+    EXPECT_EQ(LocaleDecimalMark(), '.');
+}
+
+TEST_F(LocaleEnvironment, TheProcessLocaleIsLeftAlone) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    LocaleDecimalMark();
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+}
+
+TEST_F(LocaleEnvironment, ACommaLocaleGivesAComma) {
+    for (const char* name : {"cs_CZ.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
+        locale_t probe = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
+        if (probe == static_cast<locale_t>(0))
+            continue;
+        freelocale(probe);
+        setenv("LC_ALL", name, 1);
+        EXPECT_EQ(LocaleDecimalMark(), ',') << name;
+        return;
+    }
+    GTEST_SKIP() << "no locale with a decimal comma is installed";
+}
+
+} // namespace
