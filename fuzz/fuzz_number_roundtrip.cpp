@@ -3,6 +3,7 @@
 // from 1E-4930 up (where the value read back is not subnormal) the text of the
 // value read back is the same text.
 
+#include "engine/Exceptions.h"
 #include "engine/NumberText.h"
 #include "fuzz/FuzzInput.h"
 

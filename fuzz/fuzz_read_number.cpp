@@ -1,6 +1,7 @@
 // ReadNumber on arbitrary bytes: it returns a value or raises EConvertError
 // whose message quotes the whole text; nothing else escapes.
 
+#include "engine/Exceptions.h"
 #include "engine/NumberText.h"
 #include "fuzz/FuzzInput.h"
 
