@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QTest>
 
@@ -232,6 +233,20 @@ private slots:
         QVERIFY(paste);
         paste->trigger();
         menu->close();
+
+        QCOMPARE(edit->Text(), QStringLiteral("1234"));
+    }
+
+    // An input method's committed text is held to Digits too.
+    void inputMethodCommitInsertsWhatFits() {
+        edit->SetDigits(4);
+        ShowAtMainWindowSize();
+        edit->SetText(QStringLiteral("12"));
+        edit->setCursorPosition(2);
+
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("3456"));
+        QApplication::sendEvent(edit.get(), &commit);
 
         QCOMPARE(edit->Text(), QStringLiteral("1234"));
     }

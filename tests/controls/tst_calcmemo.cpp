@@ -129,8 +129,7 @@ private slots:
         Prepare(text, selStart, selLength);
         QSignalSpy pressed(memo.get(), &TcompCalcMemo::KeyPressed);
 
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
-        QApplication::sendEvent(memo.get(), &press);
+        QTest::sendKeyEvent(QTest::Click, memo.get(), Qt::Key(key), keyText, Qt::NoModifier);
 
         QCOMPARE(memo->Text(), after);
         if (passes) {
