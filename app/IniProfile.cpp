@@ -457,8 +457,11 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     if (target.empty() || !target.has_filename())
         return false;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // The folder must exist; it is opened to flush the rename, which a folder
+    // that may be written but not listed does not allow (then it is not flushed).
     FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.Valid())
+    struct stat folderStat {};
+    if (!dir.Valid() && (::stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)))
         return false;
 
     // The old file: it must be a regular file that may be written. The mode
@@ -509,7 +512,8 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
         ::unlink(tempPath.c_str());
         return false;
     }
-    ::fsync(dir.Get()); // the rename itself; some file systems cannot, and that is harmless
+    if (dir.Valid())
+        ::fsync(dir.Get()); // the rename itself; some file systems cannot, and that is harmless
     RemoveStaleTemporaries(folder, target.filename().string());
     return true;
 }

@@ -11,7 +11,8 @@
 
 // The executable's path with its file-name extension removed and ".ini"
 // appended: "/opt/numerka/numerka" -> "/opt/numerka/numerka.ini",
-// "C:/Tools/calc.exe" -> "C:/Tools/calc.ini".
+// "C:/Tools/calc.exe" -> "C:/Tools/calc.ini"; only the file name's extension
+// counts: "/a.b/numerka" -> "/a.b/numerka.ini".
 std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
 
 // Reads a profile value as a 32-bit signed integer: leading spaces, a sign,
