@@ -1,5 +1,6 @@
 #include "app/IniProfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -373,12 +374,12 @@ std::string TemporaryStem(const std::string& name) {
 
 // A new file in `folder`, created exclusively, mode 0666 less the umask.
 int CreateTemporary(const fs::path& folder, const std::string& name, fs::path& created) {
-    static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
     const std::string stem = TemporaryStem(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = stem;
         for (int i = 0; i < kTempSuffix; ++i)
-            candidate += kTempLetters[random() % (sizeof kTempLetters - 1)];
+            candidate += kTempLetters[generator() % (sizeof kTempLetters - 1)];
         const fs::path p = folder / candidate;
         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
