@@ -230,16 +230,31 @@ private slots:
         QCOMPARE(pressed.count(), 5);
     }
 
-    // An input method's committed text is judged one character at a time.
-    void inputMethodCommitIsFiltered() {
+    // Several characters delivered at once are judged one at a time, each
+    // against the text the ones before it left.
+    void severalCharactersAtOnce_data() {
+        QTest::addColumn<bool>("inputMethod");
+        QTest::newRow("input method commit") << true;
+        QTest::newRow("key event with several characters") << false;
+    }
+
+    void severalCharactersAtOnce() {
+        QFETCH(bool, inputMethod);
+
         // State: "7" all selected.
         Prepare(QStringLiteral("7"), 0, 1);
         QSignalSpy pressed(memo.get(), &TcompCalcMemo::KeyPressed);
 
-        // Action: the input method commits "1+*2.".
-        QInputMethodEvent commit;
-        commit.setCommitString(QStringLiteral("1+*2."));
-        QApplication::sendEvent(memo.get(), &commit);
+        // Action: "1+*2." arrives in one piece.
+        const QString text = QStringLiteral("1+*2.");
+        if (inputMethod) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(memo.get(), &commit);
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(memo.get(), &press);
+        }
 
         // Expected: "7" replaced; "*" after "+" and the point dropped.
         QCOMPARE(memo->Text(), QStringLiteral("1+2"));
