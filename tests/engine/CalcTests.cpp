@@ -47,6 +47,7 @@ const ValueRow ValueRows[] = {
     {"ImpliedNested", "3(2(1))", "6", "3*(2*(1))"},
     {"EmptyPairRemoved", "2()", "2", "2"},
     {"SpaceRemoved", "2 3", "23", "23"},
+    {"EmptyPairJoinsDigits", "2()3", "23", "23"},
     {"BothSeparators", "1,5+1.5", "3", "1,5+1.5"},
     {"SeparatorAlone", ",", "0", ","},
     {"SeparatorAfterPlus", "2+,", "2", "2+,"},
@@ -106,6 +107,8 @@ struct ErrorRow {
 const ErrorRow ErrorRows[] = {
     {"FourMinus", "2----3", CalcMessages::OtherError, "2++3"},
     {"ThreePlusLeaveTwo", "+++5", CalcMessages::OtherError, "++5"},
+    // ")(" is replaced before "()" is removed.
+    {"EmptyPairBetweenGroups", "(2)()(3)", CalcMessages::OtherError, "(2)**(3)"},
     {"NumberAfterGroup", "(2)3", CalcMessages::InvalidExpression, "(2)3"},
     {"TwoSeparators", "1,2,3", CalcMessages::TooManySeparators, "1,2,3"},
     {"TwoSeparatorsInGroup", "1,2(3,4.5)", CalcMessages::TooManySeparators, "1,2*(3,4.5)"},

@@ -56,6 +56,9 @@ const TextRow TextRows[] = {
     // d16 alone decides: digits after it play no part.
     {"Digit16FourThenNines", 1000000000000004.99L, "1E15"},
     {"Digit16FourThenFive", 1000000000000004.5L, "1E15"},
+    // Scaled by the first estimate this is 1000000000000004995: one digit too
+    // many; divided by ten it rounds to ...500, and d16 = 5 rounds up.
+    {"RoundedAgainAfterTheEstimateCorrection", 1000000000000004.995L, "1,00000000000001E15"},
     {"ExtendedSubnormal", std::numeric_limits<Extended>::denorm_min(), "0"},
     {"NegativeExtendedSubnormal", -LDBL_MIN / 4, "0"},
     {"SmallestNormalExtended", LDBL_MIN, "3,36210314311209E-4932"},
