@@ -165,6 +165,7 @@ const WriteCase kWriteCases[] = {
      "[S]\r\nA=1\r\nKey=7\r\n\r\n[T]\r\n"},
     {"section_appended", "; settings\n[T]\nB=2\n", "S", "Key", "7",
      "; settings\n[T]\nB=2\n[S]\nKey=7\n"},
+    {"key_before_any_section_not_updated", "Key=5\n", "S", "Key", "7", "Key=5\n[S]\nKey=7\n"},
     {"section_appended_with_crlf", "[T]\r\nB=2\r\n", "S", "Key", "7",
      "[T]\r\nB=2\r\n[S]\r\nKey=7\r\n"},
     {"section_appended_after_unterminated_line", "[T]\nB=2", "S", "Key", "7",
