@@ -1,0 +1,104 @@
+// The default error box and the guard around event handlers.
+
+#include "app/ErrorBox.h"
+
+#include "engine/Exceptions.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+class TestErrorBox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ErrorBoxHook = nullptr; }
+
+    // State: no hook.  Action: ShowErrorBox.
+    // Expected: a modal critical box titled "Numerka" with one OK button and
+    // the full-stop rule applied; OK closes it.
+    void theBoxItself() {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        bool ok = false;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            seen = true;
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->buttons().size();
+            ok = box->standardButtons() == QMessageBox::Ok;
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowErrorBox(nullptr, "Floating point overflow");
+        QVERIFY(seen);
+        QCOMPARE(title, QStringLiteral("Numerka"));
+        QCOMPARE(text, QStringLiteral("Floating point overflow."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, 1);
+        QVERIFY(ok);
+    }
+
+    // State: the hook set.  Action: a handler raising the row's error.
+    // Expected: the handler ends there (false), the box text as the row says.
+    void guardShowsTheBox_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("EOverflow") << 0 << "Floating point overflow.";
+        QTest::newRow("EConvertError") << 1 << "'1E5000' is not a valid floating point value.";
+        QTest::newRow("settings write, ends in a path")
+            << 2 << "Unable to write to /nonexistent/numerka.ini.";
+        QTest::newRow("message ending in a full stop gets none") << 3 << "Dělení nulou.";
+        QTest::newRow("out of memory") << 4 << "Out of memory.";
+        QTest::newRow("other std::exception") << 5 << "vector too long.";
+    }
+    void guardShowsTheBox() {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QStringList boxes;
+        ErrorBoxHook = [&](QWidget*, const QString& t) { boxes << t; };
+        bool afterRaise = false;
+        const bool completed = Guarded(nullptr, [&] {
+            switch (kind) {
+            case 0:
+                throw EOverflow();
+            case 1:
+                throw EConvertError("'1E5000' is not a valid floating point value");
+            case 2:
+                throw Exception("Unable to write to /nonexistent/numerka.ini");
+            case 3:
+                throw Exception("Dělení nulou.");
+            case 4:
+                throw std::bad_alloc();
+            default:
+                throw std::length_error("vector too long");
+            }
+            afterRaise = true;
+        });
+        QVERIFY(!completed);
+        QVERIFY(!afterRaise);
+        QCOMPARE(boxes, QStringList{text});
+    }
+
+    void guardRunsAHandlerToItsEnd() {
+        QStringList boxes;
+        ErrorBoxHook = [&](QWidget*, const QString& t) { boxes << t; };
+        int runs = 0;
+        QVERIFY(Guarded(nullptr, [&] { ++runs; }));
+        QCOMPARE(runs, 1);
+        QVERIFY(boxes.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestErrorBox)
+#include "tst_errorbox.moc"

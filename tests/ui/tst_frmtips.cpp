@@ -1,0 +1,232 @@
+// The tips window: its layout and text, ShowTips read at creation and written
+// at release, Esc and the close box that only hide it.
+
+#include "UiTestSupport.h"
+
+#include "app/uFrmTips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <optional>
+
+class TestFrmTips : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<TestSettings> FSettings;
+    std::optional<CapturedBoxes> FBoxes;
+
+    TFrmTips* Create() {
+        FrmTips = new TFrmTips(FSettings->Path());
+        return FrmTips;
+    }
+    void Release() {
+        TFrmTips* tips = FrmTips;
+        FrmTips = nullptr;
+        delete tips;
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init() {
+        FSettings.emplace();
+        QVERIFY(FSettings->IsValid());
+        FBoxes.emplace();
+    }
+
+    void cleanup() {
+        Release();
+        FBoxes.reset();
+        FSettings.reset();
+    }
+
+    void layout() {
+        TFrmTips* tips = Create();
+        QCOMPARE(tips->windowTitle(), QStringLiteral("Numerka - Tipy & Triky"));
+        QCOMPARE(tips->size(), QSize(473, 267));
+        QCOMPARE(tips->minimumSize(), QSize(473, 267));
+        QCOMPARE(tips->maximumSize(), QSize(473, 267));
+        QCOMPARE(tips->pos(), QPoint(136, 173));
+        const Qt::WindowFlags flags = tips->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(tips->font().pixelSize(), 11);
+
+        QCOMPARE(tips->Panel1->geometry(), QRect(0, 0, 473, 267));
+        QVERIFY(tips->Panel1->autoFillBackground());
+        QCOMPARE(tips->grab().toImage().pixelColor(3, 3), QColor(166, 202, 240));
+
+        QCOMPARE(tips->CheckBox1->text(), QStringLiteral("Příště již nezobrazovat."));
+        QCOMPARE(tips->CheckBox1->geometry(), QRect(9, 236, 148, 17));
+        QCOMPARE(tips->CheckBox1->font().pixelSize(), 12);
+
+        QCOMPARE(tips->RichEdit1->geometry(), QRect(9, 14, 456, 212));
+        QVERIFY(tips->RichEdit1->isReadOnly());
+        QCOMPARE(tips->RichEdit1->font().pixelSize(), 11);
+        QVERIFY(QFontInfo(tips->RichEdit1->font()).fixedPitch());
+        QVERIFY(tips->RichEdit1->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+
+        // The first control in tab order has the focus when the window is active.
+        QCOMPARE(tips->focusWidget(), static_cast<QWidget*>(tips->CheckBox1));
+        QCOMPARE(tips->CheckBox1->nextInFocusChain(), static_cast<QWidget*>(tips->RichEdit1));
+    }
+
+    // The six lines exactly, spaces included: lines 2 and 4 end in one space,
+    // line 3 is indented by 15 spaces.
+    void keyList() {
+        const QString expected =
+            QString::fromUtf8("Enter        - Provede výpočet a výsledek uloží do schránky.\n"
+                              "Ctrl + Enter - Přenese výpočet do kolonky pro zadávání řetězce a \n"
+                              "               výsledek uloží do schránky.\n"
+                              "Esc          - Vše vynuluje. \n"
+                              "Alt + Left   - Historie zpět.\n"
+                              "Alt + Right  - Historie vpřed.");
+        QCOMPARE(Create()->RichEdit1->toPlainText(), expected);
+    }
+
+    // State: the settings file as the row says.
+    // Action: create the window.
+    // Expected: shown with the box clear, or hidden with the box ticked.
+    void showTipsAtCreation_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no file: shown") << QByteArray() << true;
+        QTest::newRow("ShowTips=1: shown") << QByteArray("[WindowSetting]\nShowTips=1\n") << true;
+        QTest::newRow("ShowTips=0: hidden, ticked")
+            << QByteArray("[WindowSetting]\nShowTips=0\n") << false;
+        QTest::newRow("ShowTips=-1 means true")
+            << QByteArray("[WindowSetting]\nShowTips=-1\n") << true;
+        QTest::newRow("ShowTips=True is no integer: the default, shown")
+            << QByteArray("[WindowSetting]\nShowTips=True\n") << true;
+    }
+    void showTipsAtCreation() {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, shown);
+        if (!settings.isEmpty()) {
+            QVERIFY(FSettings->Write(settings));
+        }
+        TFrmTips* tips = Create();
+        QCOMPARE(tips->isVisible(), shown);
+        QCOMPARE(tips->CheckBox1->isChecked(), !shown);
+    }
+
+    // State: created from the row's settings; the box set as the row says.
+    // Action: release the window.
+    // Expected: ShowTips := not ticked; hiding it before changes nothing.
+    void releaseWritesShowTips_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<bool>("hideFirst");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first start, box clear") << QByteArray() << false << false << "ShowTips=1";
+        QTest::newRow("box ticked") << QByteArray() << true << false << "ShowTips=0";
+        QTest::newRow("hidden with Esc, box clear")
+            << QByteArray() << false << true << "ShowTips=1";
+        QTest::newRow("ticked from before, unticked")
+            << QByteArray("[WindowSetting]\nShowTips=0\n") << false << false << "ShowTips=1";
+        QTest::newRow("ticked from before, left ticked")
+            << QByteArray("[WindowSetting]\nShowTips=0\n") << true << false << "ShowTips=0";
+    }
+    void releaseWritesShowTips() {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, tick);
+        QFETCH(bool, hideFirst);
+        QFETCH(QString, expected);
+        if (!settings.isEmpty()) {
+            QVERIFY(FSettings->Write(settings));
+        }
+        TFrmTips* tips = Create();
+        tips->CheckBox1->setChecked(tick);
+        if (hideFirst) {
+            tips->show();
+            QTest::keyClick(tips->CheckBox1, Qt::Key_Escape);
+            QVERIFY(!tips->isVisible());
+        }
+        Release();
+        QCOMPARE(FSettings->Lines(), (QStringList{"[WindowSetting]", expected}));
+        QVERIFY(FBoxes->Texts().isEmpty());
+    }
+
+    // State: the window shown, the focus on the row's control.
+    // Action: Esc, with the row's modifiers.
+    // Expected: the window hidden, not destroyed.
+    void escHides_data() {
+        QTest::addColumn<bool>("inText");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("check box") << false << int(Qt::NoModifier);
+        QTest::newRow("text field") << true << int(Qt::NoModifier);
+        QTest::newRow("Shift+Esc") << false << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Esc in the text") << true << int(Qt::ControlModifier);
+    }
+    void escHides() {
+        QFETCH(bool, inText);
+        QFETCH(int, modifiers);
+        TFrmTips* tips = Create();
+        QVERIFY(tips->isVisible());
+        QWidget* control = inText ? static_cast<QWidget*>(tips->RichEdit1) : tips->CheckBox1;
+        QTest::keyClick(control, Qt::Key_Escape, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!tips->isVisible());
+        QCOMPARE(FrmTips, tips);
+        tips->show();
+        QVERIFY(tips->isVisible());
+    }
+
+    // State: shown.  Action: other keys.  Expected: still shown; the box
+    // still toggles with Space.
+    void otherKeysLeaveItShown() {
+        TFrmTips* tips = Create();
+        QTest::keyClick(tips->CheckBox1, Qt::Key_Return);
+        QTest::keyClick(tips->CheckBox1, Qt::Key_Space);
+        QVERIFY(tips->isVisible());
+        QVERIFY(tips->CheckBox1->isChecked());
+    }
+
+    // State: shown.  Action: its close box (a close request).
+    // Expected: hidden, not destroyed; shown again where it was, box kept.
+    void closeBoxOnlyHides() {
+        TFrmTips* tips = Create();
+        tips->CheckBox1->setChecked(true);
+        QVERIFY(!tips->close());
+        QVERIFY(!tips->isVisible());
+        tips->show();
+        QCOMPARE(tips->pos(), QPoint(136, 173));
+        QVERIFY(tips->CheckBox1->isChecked());
+    }
+
+    // State: the settings path in a folder that does not exist.
+    // Action: create and release the window.
+    // Expected: created shown (the default); at release one box "Unable to
+    // write to <path>." and the release completes.
+    void refusedWriteAtRelease() {
+        const std::filesystem::path path = FSettings->Unwritable();
+        FrmTips = new TFrmTips(path);
+        QVERIFY(FrmTips->isVisible());
+        QPointer<TFrmTips> tips = FrmTips;
+        Release();
+        QVERIFY(tips.isNull());
+        QCOMPARE(FBoxes->Texts(), QStringList{QStringLiteral("Unable to write to %1.")
+                                                  .arg(QString::fromStdString(path.string()))});
+    }
+
+    // State: the main window's close failed to write.  Action: release with
+    // saving skipped.  Expected: no box, the file untouched.
+    void releaseWithoutSaving() {
+        QVERIFY(FSettings->Write("[WindowSetting]\nShowTips=0\n"));
+        TFrmTips* tips = Create();
+        tips->CheckBox1->setChecked(false);
+        tips->SkipSavingOnRelease();
+        Release();
+        QCOMPARE(FSettings->Lines(), (QStringList{"[WindowSetting]", "ShowTips=0"}));
+        QVERIFY(FBoxes->Texts().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFrmTips)
+#include "tst_frmtips.moc"
