@@ -39,13 +39,19 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// One folder for the run, removed when the run ends.
+struct RunFolder {
+    fs::path path = fs::temp_directory_path() / ("numerka-fuzz-" + std::to_string(getpid()));
+    RunFolder() { fs::create_directories(path); }
+    ~RunFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 const fs::path& Folder() {
-    static const fs::path folder = [] {
-        fs::path p = fs::temp_directory_path() / ("numerka-fuzz-" + std::to_string(getpid()));
-        fs::create_directories(p);
-        return p;
-    }();
-    return folder;
+    static const RunFolder folder;
+    return folder.path;
 }
 
 } // namespace
