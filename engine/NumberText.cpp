@@ -320,11 +320,29 @@ Extended ReadNumber(const char* s, std::size_t len) {
         negative = *p == '-';
         ++p;
     }
+    // Digits accumulate in an integer while acc * 10 + digit stays below
+    // 2^64: there every extended step is exact, so the integer is the very
+    // value the extended steps give. From there on, one extended multiply
+    // and one extended add per digit, each rounded.
+    constexpr std::uint64_t ExactLimit = (UINT64_MAX - 9) / 10;
+    std::uint64_t whole = 0;
     Extended acc = 0;
+    bool inExtended = false;
+    auto accumulate = [&](unsigned digit) {
+        if (!inExtended) {
+            if (whole <= ExactLimit) {
+                whole = whole * 10 + digit;
+                return;
+            }
+            acc = static_cast<Extended>(whole);
+            inExtended = true;
+        }
+        acc = acc * 10;
+        acc = acc + static_cast<Extended>(digit);
+    };
     const char* const start = p;
     while (p != end && IsDigit(*p)) {
-        acc = acc * 10;
-        acc = acc + (*p - '0');
+        accumulate(static_cast<unsigned>(*p - '0'));
         ++p;
     }
     bool consumed = p != start;
@@ -334,12 +352,13 @@ Extended ReadNumber(const char* s, std::size_t len) {
         consumed = true;
         const char* const fractionStart = p;
         while (p != end && IsDigit(*p)) {
-            acc = acc * 10;
-            acc = acc + (*p - '0');
+            accumulate(static_cast<unsigned>(*p - '0'));
             ++p;
         }
         fractionDigits = static_cast<std::size_t>(p - fractionStart);
     }
+    if (!inExtended)
+        acc = static_cast<Extended>(whole);
     if (!consumed)
         RaiseConvertError(s, len);
     int e = 0;

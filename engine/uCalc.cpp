@@ -1,5 +1,7 @@
 #include "engine/uCalc.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::size_t NoPosition = static_cast<std::size_t>(-1);
@@ -130,8 +132,14 @@ Extended TCalc::Parse() {
     bool impliedStar = false;
     Extended value = 0;
 
+    // One level per "(" at most; reserving once spares the copies of
+    // repeated growth on deeply nested input.
+    const auto opens = static_cast<std::size_t>(std::count(FWork.begin(), FWork.end(), '('));
     std::vector<unsigned char> levels;
     std::vector<Extended> levelValues;
+    levels.reserve(opens);
+    levelValues.reserve(opens);
+    FImpliedStars.reserve(opens);
     std::string number;
     char groupText[ResultTextCapacity];
 
