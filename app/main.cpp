@@ -1,0 +1,108 @@
+// Numerka's entry point. One instance per user: a second start asks the
+// running one to come forward and ends at once, before any window, settings
+// read or display connection. Otherwise the main window is created, then the
+// tips window (which shows itself first when ShowTips is on), then the event
+// loop runs until the main window closes.
+
+#include "app/ErrorBox.h"
+#include "app/SettingsFile.h"
+#include "app/SingleInstance.h"
+#include "app/uFrmTips.h"
+#include "engine/NumberText.h"
+#include "ui/uFrmCalc.h"
+
+#include <QApplication>
+#include <QEvent>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// DecimalMark follows the user's locale when Qt reports that it has changed.
+class TLocaleWatcher : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::LocaleChange)
+            UpdateDecimalMark();
+        return false;
+    }
+};
+
+// The running executable, for the settings file beside it. A binary replaced
+// while it runs (a reinstall) still names its own settings file.
+std::filesystem::path ExecutablePath() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return QCoreApplication::applicationFilePath().toStdString();
+    static const std::string deleted = " (deleted)";
+    std::string text = path.string();
+    if (text.size() > deleted.size() &&
+        text.compare(text.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        text.erase(text.size() - deleted.size());
+        path = text;
+    }
+    return path;
+}
+
+// Wayland gives a client no way to keep itself on top or to come forward;
+// where an X display is there too (XWayland), the program uses it unless the
+// user has chosen a Qt platform.
+void PreferX11() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    ResetFloatEnvironment();
+    UpdateDecimalMark();
+
+    TSingleInstance instance(TSingleInstance::RuntimeFolder());
+    switch (instance.Claim()) {
+    case TSingleInstance::TClaim::AlreadyRunning:
+    case TSingleInstance::TClaim::Busy:
+        return 0;
+    case TSingleInstance::TClaim::Primary:
+    case TSingleInstance::TClaim::Unavailable: // no private folder: run all the same
+        break;
+    }
+
+    PreferX11();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Numerka"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("numerka"));
+    TLocaleWatcher localeWatcher;
+    app.installEventFilter(&localeWatcher);
+
+    const std::filesystem::path settingsPath = SettingsPathFor(ExecutablePath());
+    // Each window runs its FormCreate guarded: an error there is shown in the
+    // error box and the window is made all the same.
+    Guarded(nullptr, [&] { frmMain = new TfrmMain(settingsPath); });
+    if (!frmMain)
+        return 1;
+    Guarded(nullptr, [&] { FrmTips = new TFrmTips(settingsPath); });
+
+    QObject::connect(&instance, &TSingleInstance::ActivationRequested, [] {
+        // Raised and activated, but a minimised window stays minimised.
+        if (frmMain) {
+            frmMain->raise();
+            frmMain->activateWindow();
+        }
+    });
+    instance.Listen();
+
+    frmMain->show();
+    app.exec();
+
+    // Closing the main window has released the tips window; whatever is left
+    // is released now (the tips window saves ShowTips as it goes).
+    delete FrmTips;
+    FrmTips = nullptr;
+    delete frmMain;
+    frmMain = nullptr;
+    return 0;
+}

@@ -1,0 +1,365 @@
+#!/usr/bin/env bash
+# End-to-end suite: the built numerka in a real X server (Xvfb) under a real
+# window manager (openbox), driven by real key presses (xdotool) and read
+# through the real clipboard (xclip), as a person would use it.
+#
+#   run_e2e.sh NUMERKA OUTPUT_FOLDER
+#
+# The program runs from a temporary folder of its own, so its settings file
+# (numerka.ini beside it) starts absent; it gets its own runtime folder, so a
+# Numerka that the user runs is not disturbed. Screenshots of both windows are
+# left in OUTPUT_FOLDER. Every wait is bounded; everything started here is
+# ended on the way out, also after a failure.
+set -uo pipefail
+
+numerka=$(readlink -f "${1:?usage: run_e2e.sh NUMERKA OUTPUT_FOLDER}")
+out=${2:?usage: run_e2e.sh NUMERKA OUTPUT_FOLDER}
+mkdir -p "$out"
+
+for tool in Xvfb openbox xdotool xclip xprop xwininfo xmessage import; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh test installs it)"; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()      # every process started here, ended in this order's reverse
+xvfb_pid=
+passed=0
+
+cleanup() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null
+    done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+    echo "not ok - $*"
+    # What the screen showed, for whoever looks into the failure.
+    [ -n "${DISPLAY:-}" ] && import -window root "$out/failure.png" 2>/dev/null &&
+        echo "screen at the failure: $out/failure.png"
+    local log
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- ${log##*/}"; tail -n 20 "$log"; }
+    done
+    echo "$passed passed, 1 failed"
+    exit 1
+}
+ok() {
+    passed=$((passed + 1))
+    echo "ok - $*"
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
+wait_until() {
+    local limit=$1 what=$2
+    shift 2
+    local deadline=$(($(now_ms) + limit * 1000))
+    until "$@"; do
+        (($(now_ms) > deadline)) && fail "timed out after ${limit}s waiting for $what"
+        sleep 0.05
+    done
+}
+
+# ---- X server and window manager ----------------------------------------
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+display_ready() { [ -s "$work/display" ]; }
+wait_until 10 "Xvfb to start" display_ready
+export DISPLAY=:$(head -n1 "$work/display")
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# A plain configuration: new windows take the focus, Alt+F4 closes, nothing
+# else is bound (so that Alt+Left and Alt+Right reach the program).
+cat >"$work/openbox.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <desktops><number>1</number></desktops>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+  <mouse/>
+</openbox_config>
+EOF
+openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+# (Outputs are taken whole before they are searched: with pipefail, a grep -q
+# that stops reading early would fail the writer and so the check.)
+wm_ready() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; }
+wait_until 10 "the window manager" wm_ready
+
+# ---- helpers on windows, keys and the clipboard ---------------------------
+
+# The one visible window whose whole title matches the pattern, or nothing.
+visible_window() {
+    local ids
+    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null)
+    echo "${ids%%$'\n'*}"
+}
+# wait_window PATTERN: the window's id once it is on the screen.
+wait_window() {
+    local id=
+    local deadline=$(($(now_ms) + 10000))
+    while [ -z "$id" ]; do
+        (($(now_ms) > deadline)) && return 1
+        id=$(visible_window "$1")
+        [ -z "$id" ] && sleep 0.05
+    done
+    echo "$id"
+}
+active_window() { xdotool getactivewindow 2>/dev/null; }
+is_active() { [ "$(active_window)" = "$1" ]; }
+activate() {
+    xdotool windowactivate --sync "$1" 2>/dev/null
+    wait_until 5 "window $1 to be active" is_active "$1"
+}
+# The client area's top-left corner on the screen: "x y".
+client_pos() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+                             END {print x, y}'
+}
+# The window manager's frame around the client: "left right top bottom".
+frame_extents() {
+    local extents
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | grep '=' | sed 's/.*= //; s/,/ /g')
+    echo "${extents:-0 0 0 0}"
+}
+# The outer frame's top-left corner, which the program stores: "x y".
+frame_pos() {
+    local x y left top
+    read -r x y < <(client_pos "$1")
+    read -r left _ top _ < <(frame_extents "$1")
+    echo "$((x - left)) $((y - top))"
+}
+# The outer frame as an ImageMagick crop geometry: "WxH+X+Y".
+frame_geometry() {
+    local x y w h left right top bottom
+    read -r x y < <(client_pos "$1")
+    read -r w h < <(xwininfo -id "$1" | awk '/  Width:/ {w = $NF} /  Height:/ {h = $NF} END {print w, h}')
+    read -r left right top bottom < <(frame_extents "$1")
+    echo "$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))"
+}
+# Client windows in the order the window manager first mapped them.
+client_list() { xprop -root _NET_CLIENT_LIST | sed 's/.*# //'; }
+stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //'; }
+# Is window $1 listed before window $2 in the list $3 (ids in hex)?
+listed_before() {
+    local a b
+    a=$(printf '0x%x' "$1")
+    b=$(printf '0x%x' "$2")
+    echo "$3" | tr ',' '\n' | tr -d ' ' | awk -v a="$a" -v b="$b" '
+        $0 == a {ia = NR} $0 == b {ib = NR} END {exit !(ia && ib && ia < ib)}'
+}
+is_iconic() { [[ $(xprop -id "$1" WM_STATE 2>/dev/null) == *'window state: Iconic'* ]]; }
+
+keys() { xdotool key --delay 40 "$@"; }
+type_text() { xdotool type --delay 40 "$1"; }
+
+clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
+clipboard_is() { [ "$(clipboard)" = "$1" ]; }
+# 6.25 with the locale's decimal mark.
+clipboard_is_quarter() { clipboard_is 6.25 || clipboard_is 6,25; }
+wait_clipboard() { wait_until 5 "\"$1\" on the clipboard (it holds \"$(clipboard)\")" clipboard_is "$1"; }
+set_clipboard() {
+    printf '%s' "$1" | xclip -selection clipboard -i 2>/dev/null
+    wait_clipboard "$1"
+}
+# The input field's whole text, through the program's own Ctrl+C.
+expect_input() {
+    keys ctrl+c
+    wait_clipboard "$1"
+}
+
+# Red pixels in the result field (536, 8, 235 x 24 in the window).
+result_is_red() {
+    local x y pixels
+    read -r x y < <(client_pos "$main")
+    pixels=$(import -window root -crop "225x16+$((x + 541))+$((y + 12))" -depth 8 txt:- 2>/dev/null)
+    grep -Eq '#[D-F][0-9A-F][0-3][0-9A-F][0-3][0-9A-F]' <<<"$pixels"
+}
+
+app=$work/app
+mkdir "$app"
+cp "$numerka" "$app/numerka"
+ini=$app/numerka.ini
+
+start_numerka() {
+    "$app/numerka" >>"$work/numerka.log" 2>&1 &
+    numerka_pid=$!
+    pids+=("$numerka_pid")
+}
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
+# Closes the main window as a user does (Alt+F4 through the window manager)
+# and checks that the program ends with exit code 0.
+close_main() {
+    activate "$main"
+    keys alt+F4
+    wait_until 10 "the program to end after its window closed" process_ended "$numerka_pid"
+    wait "$numerka_pid"
+    local code=$?
+    [ "$code" -eq 0 ] || fail "the program ended with exit code $code"
+}
+runtime_folder_empty() { [ -z "$(ls -A "$XDG_RUNTIME_DIR")" ]; }
+# A second start: must end by itself with exit code 0 and make no window.
+second_start() {
+    local before after started code
+    before=$(client_list)
+    started=$(now_ms)
+    timeout 10 "$app/numerka" >>"$work/numerka.log" 2>&1
+    code=$?
+    second_ms=$(($(now_ms) - started))
+    [ "$code" -eq 0 ] || fail "second start ended with exit code $code"
+    after=$(client_list)
+    [ "$before" = "$after" ] || fail "second start changed the windows: $before -> $after"
+}
+settings_state() { [ -e "$ini" ] && stat -c '%s %y' "$ini" && cksum <"$ini" || echo absent; }
+# The settings file: the section and the four keys in this order, with these values.
+expect_settings() {
+    local expected
+    expected=$(printf '[WindowSetting]\nLeftPossitions=%s\nTopPossitions=%s\nStayOnTop=%s\nShowTips=%s' "$@")
+    [ "$(tr -d '\r' <"$ini")" = "$expected" ] ||
+        fail "settings file is
+$(cat "$ini")
+expected
+$expected"
+}
+
+# ---- 1. First start without a settings file --------------------------------
+
+start_numerka
+tips=$(wait_window '^Numerka - Tipy & Triky$') || fail "the tips window did not appear"
+main=$(wait_window '^Numerka$') || fail "the main window did not appear"
+ok "first start: the tips window and the main window appear"
+
+listed_before "$tips" "$main" "$(client_list)" || fail "the tips window was not shown before the main window"
+listed_before "$main" "$tips" "$(stacking)" || fail "the tips window is not above the main window"
+ok "the tips window is shown first and stays above the main window"
+
+[ "$(frame_pos "$main")" = "200 200" ] || fail "main window at $(frame_pos "$main"), not 200 200"
+[ "$(frame_pos "$tips")" = "136 173" ] || fail "tips window at $(frame_pos "$tips"), not 136 173"
+ok "the main window stands at 200, 200 and the tips window at 136, 173"
+
+wait_until 5 "the tips window to take the focus at the first activation" is_active "$tips"
+ok "the tips window takes the focus at the main window's first activation"
+import -window "$tips" "$out/tips-window.png" || fail "no screenshot of the tips window"
+
+activate "$main"
+type_text '2(3+4)'
+keys Return
+wait_clipboard 14
+ok "2(3+4) and Enter put 14 on the clipboard"
+expect_input '2(3+4)'
+ok "the typed 2 replaced the selected 0; Ctrl+C copies the whole input"
+
+set_clipboard 'before the error'
+keys Escape
+type_text '1/0'
+keys Return
+wait_until 5 "the error in red in the result field" result_is_red
+for _ in 1 2 3 4 5; do
+    clipboard_is 'before the error' || fail "an error changed the clipboard to \"$(clipboard)\""
+    sleep 0.1
+done
+ok "1/0 shows a red error and leaves the clipboard as it was"
+
+keys Escape
+type_text '2+3'
+keys ctrl+Return
+wait_clipboard 5
+type_text '*2'
+expect_input '5*2'
+ok "Ctrl+Enter puts 5 on the clipboard and into the input field, caret at the end"
+keys Return
+wait_clipboard 10
+
+# The history now holds 2(3+4), 2+3, 5, 5*2 (the error was not recorded).
+keys alt+Left
+expect_input 5
+keys alt+Left
+expect_input '2+3'
+keys alt+Right
+expect_input 5
+keys alt+Right
+expect_input '5*2'
+ok "Alt+Left and Alt+Right step back and forward through the history"
+
+keys Escape
+expect_input 0
+type_text 7
+expect_input 7
+ok "Esc clears the input to a selected 0"
+
+activate "$tips"
+second_start
+wait_until 5 "the main window to become active after the second start" is_active "$main"
+[ "$(settings_state)" = absent ] || fail "the second start made a settings file"
+ok "a second start ends with 0 in ${second_ms} ms, shows no window, and the first comes forward"
+
+close_main
+expect_settings 200 200 0 1
+runtime_folder_empty || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
+ok "closing writes the section and the four keys in order, and leaves no socket or lock"
+
+# ---- 2. ShowTips off; second start with a settings file; moving -----------
+
+sed -i 's/^ShowTips=1/ShowTips=0/' "$ini"
+start_numerka
+main=$(wait_window '^Numerka$') || fail "the main window did not appear"
+sleep 0.5
+[ -z "$(visible_window '^Numerka - Tipy & Triky$')" ] || fail "the tips window is shown with ShowTips=0"
+wait_until 5 "the main window to be active" is_active "$main"
+ok "with ShowTips=0 only the main window is shown"
+
+type_text '12,5*(3-1)/4'
+keys Return
+wait_until 5 "6.25 on the clipboard" clipboard_is_quarter
+import -window root -crop "$(frame_geometry "$main")" +repage "$out/main-window.png" 2>/dev/null ||
+    fail "no screenshot of the main window"
+
+xmessage -name other 'another window' >/dev/null 2>&1 &
+pids+=($!)
+other=$(wait_window '^other$') || fail "the other window did not appear"
+activate "$other"
+state=$(settings_state)
+second_start
+wait_until 5 "the main window to become active after the second start" is_active "$main"
+[ "$(settings_state)" = "$state" ] || fail "the second start touched the settings file"
+ok "a second start leaves the settings file untouched (bytes and time) and brings the first forward"
+
+xdotool windowminimize --sync "$main"
+wait_until 5 "the main window to be minimised" is_iconic "$main"
+second_start
+sleep 1
+is_iconic "$main" || fail "the second start restored the minimised window"
+ok "a second start does not restore a minimised window"
+
+activate "$main"
+xdotool windowmove --sync "$main" 310 260
+read -r moved_x moved_y < <(frame_pos "$main")
+[ "$moved_x $moved_y" != "200 200" ] || fail "the window did not move"
+close_main
+expect_settings "$moved_x" "$moved_y" 0 0
+ok "moving the window and closing stores the new position ($moved_x, $moved_y)"
+
+# ---- 3. The next start uses what was stored --------------------------------
+
+start_numerka
+main=$(wait_window '^Numerka$') || fail "the main window did not appear"
+[ "$(frame_pos "$main")" = "$moved_x $moved_y" ] || fail "main window at $(frame_pos "$main"), not $moved_x $moved_y"
+[ -z "$(visible_window '^Numerka - Tipy & Triky$')" ] || fail "the tips window is shown with ShowTips=0"
+close_main
+ok "the next start puts the window where it was closed"
+
+echo "screenshots: $out/main-window.png $out/tips-window.png"
+echo "$passed passed, 0 failed"
