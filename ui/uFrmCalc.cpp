@@ -277,8 +277,7 @@ void TfrmMain::FormActivate() {
     // The tips window takes the focus once: at the first activation at which
     // it is visible.
     if (FTipsFocusCount == 0 && FrmTips && FrmTips->isVisible()) {
-        FrmTips->raise();
-        FrmTips->activateWindow();
+        FrmTips->activateWindow(); // it stays on top, so it is in front already
         ++FTipsFocusCount;
     }
 }

@@ -321,15 +321,20 @@ private slots:
         QCOMPARE(Result()->FontColor(), Black);
     }
 
-    // State: 2+3 typed.
+    // State: 1+1, 2+2, 3+3 calculated, then 2+3 typed.
     // Action: Ctrl+Enter.
-    // Expected: history ends 2+3, 5; input 5 with the caret behind it; the
-    // result field and the clipboard 5; the Enter command did not run as well.
+    // Expected: history ends 2+3, 5 (four entries: had the Enter command run
+    // as well, recording 5 again on the full list would leave three); input 5
+    // with the caret behind it; the result field and the clipboard 5.
     void ctrlEnterCarriesTheResultOn() {
         QVERIFY(Start());
+        Calculate("1+1");
+        Calculate("2+2");
+        Calculate("3+3");
+        Key(Qt::Key_Escape);
         Type("2+3");
         Key(Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(History(), (QStringList{"2+3", "5"}));
+        QCOMPARE(History(), (QStringList{"2+2", "3+3", "2+3", "5"}));
         QCOMPARE(Input()->Text(), QStringLiteral("5"));
         QCOMPARE(Input()->SelStart(), 1);
         QCOMPARE(Input()->SelLength(), 0);
@@ -841,6 +846,23 @@ private slots:
         QCOMPARE(Result()->Text(), DivisionByZero);
         QCOMPARE(Result()->FontColor(), Black);
         QCOMPARE(Clipboard(), QStringLiteral("4"));
+    }
+
+    // State: the product of two 3,000-digit numbers pasted over the "0".
+    // Action: Enter.
+    // Expected: the box "Floating point overflow." from the arithmetic itself:
+    // nothing recorded, the clipboard kept.
+    void overflowInTheArithmetic() {
+        QVERIFY(Start());
+        const QString factor = QStringLiteral("1") + QString(2999, QLatin1Char('0'));
+        const QString product = factor + QStringLiteral("*") + factor;
+        SetClipboard(product);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        Key(Qt::Key_Return);
+        QCOMPARE(FBoxes->Texts(), QStringList{"Floating point overflow."});
+        QVERIFY(History().isEmpty());
+        QCOMPARE(Clipboard(), product);
+        QCOMPARE(Input()->Text(), product);
     }
 
     // State: 5,000 nines on the clipboard, "0" selected.
