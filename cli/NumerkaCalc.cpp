@@ -13,8 +13,8 @@ const char* const NumerkaCalcUsage =
     "writes one line per expression: the result, \"Error: \" and the calculation\n"
     "error, or the message of a fault. An empty expression counts as 0.\n"
     "\n"
-    "  --decimal-mark=C  read and write C (one byte) as the decimal mark instead\n"
-    "                    of the locale's\n"
+    "  --decimal-mark=C  read and write C (one byte, not a digit) as the decimal\n"
+    "                    mark instead of the locale's\n"
     "  --normalized      add a tab and the normalised expression to each result\n"
     "                    and error line\n"
     "  --help            show this help and exit\n"
@@ -91,6 +91,10 @@ int RunNumerkaCalc(const std::vector<std::string>& args, std::istream& in, std::
                 return UsageError(err, "--decimal-mark needs exactly one byte, as in "
                                        "--decimal-mark=,");
             mark = arg.back();
+            // A digit as mark would make every number text ambiguous: the
+            // group 1/4 would come back from "05025" as 5025.
+            if (mark >= '0' && mark <= '9')
+                return UsageError(err, "the decimal mark cannot be a digit");
             markGiven = true;
         } else if (LooksLikeOption(arg)) {
             return UsageError(err, "unknown option '" + arg + "'");

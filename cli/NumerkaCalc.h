@@ -17,8 +17,8 @@
 std::string CalcLine(const std::string& expr, bool normalized, bool& ok);
 
 // Runs the program on args (without the program's name): options first
-// (--decimal-mark=C sets DecimalMark, --normalized, --help, "--" ends them),
-// then one expression per remaining argument or, without any, per line of in
+// (--decimal-mark=C sets DecimalMark to a byte other than a digit, --normalized, --help, "--" ends
+// them), then one expression per remaining argument or, without any, per line of in
 // ("\n" removed with a "\r" just before it). Lines go to out, a usage error's
 // message to err. Returns the exit status: 0 when every expression gave a
 // result, 1 when any gave an error or a fault (or out could not be written),

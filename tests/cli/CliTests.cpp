@@ -100,9 +100,8 @@ struct UsageRow {
 };
 
 const UsageRow UsageRows[] = {
-    {"MarkOfTwoBytes", {"--decimal-mark=ab"}},
-    {"EmptyMark", {"--decimal-mark="}},
-    {"MarkWithoutValue", {"--decimal-mark", "2"}},
+    {"MarkOfTwoBytes", {"--decimal-mark=ab"}}, {"EmptyMark", {"--decimal-mark="}},
+    {"DigitMark", {"--decimal-mark=5"}},       {"MarkWithoutValue", {"--decimal-mark", "2"}},
     {"UnknownOption", {"2", "--precision=3"}},
 };
 
