@@ -25,10 +25,15 @@ void UpdateDecimalMark();
 // to nearest, faults masked: the arithmetic checks its results instead).
 void ResetFloatEnvironment();
 
-// x scaled by 10^n through the three power tables; n <= -5120 gives 0.
+// x scaled by 10^n through the three power tables (10^k for k < 32,
+// 10^(32j) for j < 16, 10^(512i)), one rounded extended operation per table:
+// ScalePow10(7, 4918) == 7 * 1e22L * 1e288L * 1e4608L, ScalePow10(7, -2) ==
+// 7 / 1e2L. n <= -5120 gives 0 whatever x is.
 Extended ScalePow10(Extended x, int n);
 
-// 0.d1d2d3... x 10^Exponent, 15 significant digits, half up decided by d16.
+// 0.d1d2d3... x 10^Exponent, 15 significant digits, half up decided by d16:
+// DecimalForm(-2.5L) == {true, 1, "25"}. Zero, negative zero and subnormals
+// (and the non-finite values, which have no decimal form) give {false, 0, ""}.
 struct TDecimalForm {
     bool Negative = false; // never true for zero
     int Exponent = 0;      // X
@@ -37,7 +42,10 @@ struct TDecimalForm {
 TDecimalForm DecimalForm(Extended v);
 
 // General format, at most 15 significant digits, DecimalMark as separator:
-// ResultText(999999999999999.5L) == "1E15", ResultText(0.00001L) == "1E-5".
+// ResultText(999999999999999.5L) == "1E15", ResultText(0.00001L) == "1E-5",
+// ResultText(-2.5L) == "-2,5" with "," as DecimalMark. Raises nothing; an
+// infinity or NaN (which the checked arithmetic never yields) is written as
+// "INF", "-INF" or "NAN".
 std::string ResultText(Extended v);
 
 // ResultText(v) written into out, which holds at least ResultTextCapacity
@@ -45,8 +53,12 @@ std::string ResultText(Extended v);
 inline constexpr std::size_t ResultTextCapacity = 32;
 std::size_t ResultTextTo(Extended v, char* out);
 
-// Digit-wise reading of a number text; raises EConvertError
-// "'<s>' is not a valid floating point value" for an invalid text.
+// Digit-wise reading of a number text: spaces, a sign, digits with at most one
+// DecimalMark, an optional exponent (its digits stop at 500), spaces. Raises
+// EConvertError "'<s>' is not a valid floating point value" for an invalid
+// text, including one whose digits taken as an integer overflow. With ","
+// as DecimalMark: ReadNumber("007,50") == 7.5, ReadNumber("5E") == 5,
+// ReadNumber(",") == 0; "1E5000", "INF" and "2.5" are refused.
 Extended ReadNumber(const std::string& s);
 // The same for the len bytes at s (NUL bytes are ordinary characters).
 Extended ReadNumber(const char* s, std::size_t len);
@@ -60,4 +72,5 @@ double NarrowToDouble(Extended v);
 Extended CheckedAdd(Extended a, Extended b);
 Extended CheckedSub(Extended a, Extended b);
 Extended CheckedMul(Extended a, Extended b);
-Extended CheckedDiv(Extended a, Extended b); // b != 0: the caller refuses zero
+// The evaluator refuses a zero divisor first; here b == 0 raises EZeroDivide.
+Extended CheckedDiv(Extended a, Extended b);
