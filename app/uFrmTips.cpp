@@ -52,8 +52,10 @@ TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
     Panel1->setAutoFillBackground(true);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Příště již nezobrazovat."), Panel1);
-    CheckBox1->setGeometry(9, 236, 148, 17);
     CheckBox1->setFont(PixelFont({QStringLiteral("Arial Unicode MS")}, 12));
+    // 148 wide holds the caption in Arial Unicode MS; a wider fallback font
+    // (DejaVu Sans) widens the box rather than cut the caption short.
+    CheckBox1->setGeometry(9, 236, qMax(148, CheckBox1->sizeHint().width()), 17);
 
     RichEdit1 = new QPlainTextEdit(Panel1);
     RichEdit1->setGeometry(9, 14, 456, 212);

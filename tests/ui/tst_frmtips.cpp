@@ -64,7 +64,12 @@ private slots:
         QCOMPARE(tips->grab().toImage().pixelColor(3, 3), QColor(166, 202, 240));
 
         QCOMPARE(tips->CheckBox1->text(), QStringLiteral("Příště již nezobrazovat."));
-        QCOMPARE(tips->CheckBox1->geometry(), QRect(9, 236, 148, 17));
+        // At 9, 236, 17 high, at least 148 wide and the whole caption readable.
+        const QRect box = tips->CheckBox1->geometry();
+        QCOMPARE(box.topLeft(), QPoint(9, 236));
+        QCOMPARE(box.height(), 17);
+        QVERIFY(box.width() >= 148);
+        QVERIFY(box.width() >= tips->CheckBox1->sizeHint().width());
         QCOMPARE(tips->CheckBox1->font().pixelSize(), 12);
 
         QCOMPARE(tips->RichEdit1->geometry(), QRect(9, 14, 456, 212));
