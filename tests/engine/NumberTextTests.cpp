@@ -11,9 +11,11 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -389,60 +391,94 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextTable, ::testing::ValuesIn(BoxRow
 
 // ---- The locale's decimal mark ----------------------------------------------
 
-// Sets LC_ALL in the environment for one test and restores it.
-class LocaleEnvironment : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* old = std::getenv("LC_ALL");
+// Sets an environment variable for one test and restores it.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard(const char* name, const std::string& value) : FName(name) {
+        const char* old = std::getenv(name);
         FHadOld = old != nullptr;
         if (FHadOld)
             FOld = old;
-        FSavedMark = DecimalMark;
+        setenv(name, value.c_str(), 1);
     }
-    void TearDown() override {
+    ~EnvironmentGuard() {
         if (FHadOld)
-            setenv("LC_ALL", FOld.c_str(), 1);
+            setenv(FName, FOld.c_str(), 1);
         else
-            unsetenv("LC_ALL");
-        DecimalMark = FSavedMark;
+            unsetenv(FName);
     }
+    EnvironmentGuard(const EnvironmentGuard&) = delete;
+    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
 
 private:
+    const char* FName;
     bool FHadOld = false;
     std::string FOld;
-    char FSavedMark = '.';
+};
+
+// Keeps DecimalMark for the tests that let the locale set it.
+class LocaleEnvironment : public ::testing::Test {
+protected:
+    MarkGuard FMark{DecimalMark};
 };
 
 TEST_F(LocaleEnvironment, TheCLocaleHasAPoint) {
-    setenv("LC_ALL", "C", 1);
+    EnvironmentGuard locale("LC_ALL", "C");
     DecimalMark = ',';
     UpdateDecimalMark();
     EXPECT_EQ(DecimalMark, '.');
 }
 
 TEST_F(LocaleEnvironment, AnUnknownLocaleGivesAPoint) {
-    setenv("LC_ALL", "xx_XX.no-such-locale", 1);
+    EnvironmentGuard locale("LC_ALL", "xx_XX.no-such-locale");
     EXPECT_EQ(LocaleDecimalMark(), '.');
 }
 
 TEST_F(LocaleEnvironment, TheProcessLocaleIsLeftAlone) {
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    EnvironmentGuard locale("LC_ALL", "C.UTF-8");
     LocaleDecimalMark();
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }
 
+bool LocaleExists(const char* name) {
+    locale_t probe = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
+    if (probe == static_cast<locale_t>(0))
+        return false;
+    freelocale(probe);
+    return true;
+}
+
+// Czech writes a decimal comma. Without an installed comma locale the test
+// compiles cs_CZ.UTF-8 into a temporary folder (localedef, from the locale
+// sources that Debian's libc ships) and points LOCPATH at it.
 TEST_F(LocaleEnvironment, ACommaLocaleGivesAComma) {
     for (const char* name : {"cs_CZ.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
-        locale_t probe = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
-        if (probe == static_cast<locale_t>(0))
+        if (!LocaleExists(name))
             continue;
-        freelocale(probe);
-        setenv("LC_ALL", name, 1);
+        EnvironmentGuard locale("LC_ALL", name);
         EXPECT_EQ(LocaleDecimalMark(), ',') << name;
         return;
     }
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
+    char folder[] = "/tmp/numerka-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string command =
+        std::string("localedef -i cs_CZ -f UTF-8 ") + folder + "/cs_CZ.UTF-8 >/dev/null 2>&1";
+    const bool made = std::system(command.c_str()) == 0;
+    {
+        EnvironmentGuard path("LOCPATH", folder);
+        EnvironmentGuard locale("LC_ALL", "cs_CZ.UTF-8");
+        if (made) {
+            const bool loaded = LocaleExists("cs_CZ.UTF-8");
+            EXPECT_TRUE(loaded) << "the locale made in " << folder << " does not load";
+            DecimalMark = '.';
+            UpdateDecimalMark();
+            EXPECT_EQ(DecimalMark, ',');
+        }
+    }
+    std::filesystem::remove_all(folder);
+    if (!made)
+        GTEST_SKIP() << "no locale with a decimal comma, and localedef cannot make one";
 }
 
 } // namespace
