@@ -165,6 +165,37 @@ inline bool IsDigit(char c) {
     return static_cast<unsigned char>(c - '0') <= 9;
 }
 
+// The digit accumulator acc := acc * 10 + digit. While the result stays
+// below 2^64 every extended step is exact, so an integer holds the very value
+// the extended steps give; from there on each step is one extended multiply
+// and one extended add, each rounded.
+struct TAccumulator {
+    std::uint64_t Whole = 0;
+    Extended Acc = 0;
+    bool InExtended = false;
+    Extended Value() const { return InExtended ? Acc : static_cast<Extended>(Whole); }
+};
+
+const char* AccumulateDigits(const char* p, const char* end, TAccumulator& a) {
+    constexpr std::uint64_t ExactLimit = (UINT64_MAX - 9) / 10;
+    if (!a.InExtended) {
+        while (p != end && IsDigit(*p) && a.Whole <= ExactLimit) {
+            a.Whole = a.Whole * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        if (p == end || !IsDigit(*p))
+            return p;
+        a.Acc = static_cast<Extended>(a.Whole);
+        a.InExtended = true;
+    }
+    while (p != end && IsDigit(*p)) {
+        a.Acc = a.Acc * 10;
+        a.Acc = a.Acc + static_cast<Extended>(*p - '0');
+        ++p;
+    }
+    return p;
+}
+
 } // namespace
 
 char LocaleDecimalMark() {
@@ -320,45 +351,18 @@ Extended ReadNumber(const char* s, std::size_t len) {
         negative = *p == '-';
         ++p;
     }
-    // Digits accumulate in an integer while acc * 10 + digit stays below
-    // 2^64: there every extended step is exact, so the integer is the very
-    // value the extended steps give. From there on, one extended multiply
-    // and one extended add per digit, each rounded.
-    constexpr std::uint64_t ExactLimit = (UINT64_MAX - 9) / 10;
-    std::uint64_t whole = 0;
-    Extended acc = 0;
-    bool inExtended = false;
-    auto accumulate = [&](unsigned digit) {
-        if (!inExtended) {
-            if (whole <= ExactLimit) {
-                whole = whole * 10 + digit;
-                return;
-            }
-            acc = static_cast<Extended>(whole);
-            inExtended = true;
-        }
-        acc = acc * 10;
-        acc = acc + static_cast<Extended>(digit);
-    };
+    TAccumulator acc;
     const char* const start = p;
-    while (p != end && IsDigit(*p)) {
-        accumulate(static_cast<unsigned>(*p - '0'));
-        ++p;
-    }
+    p = AccumulateDigits(p, end, acc);
     bool consumed = p != start;
     std::size_t fractionDigits = 0;
     if (p != end && *p == mark) {
         ++p;
         consumed = true;
         const char* const fractionStart = p;
-        while (p != end && IsDigit(*p)) {
-            accumulate(static_cast<unsigned>(*p - '0'));
-            ++p;
-        }
+        p = AccumulateDigits(p, end, acc);
         fractionDigits = static_cast<std::size_t>(p - fractionStart);
     }
-    if (!inExtended)
-        acc = static_cast<Extended>(whole);
     if (!consumed)
         RaiseConvertError(s, len);
     int e = 0;
@@ -378,13 +382,14 @@ Extended ReadNumber(const char* s, std::size_t len) {
     }
     while (p != end && *p == ' ')
         ++p;
-    if (p != end || std::isinf(acc))
+    const Extended digits = acc.Value();
+    if (p != end || std::isinf(digits))
         RaiseConvertError(s, len);
     // e - f; everything from -5120 down scales to 0 alike.
     long long n = static_cast<long long>(e) - static_cast<long long>(fractionDigits);
     if (n < -5120)
         n = -5120;
-    Extended r = ScalePow10(acc, static_cast<int>(n));
+    Extended r = ScalePow10(digits, static_cast<int>(n));
     if (std::isinf(r))
         RaiseConvertError(s, len);
     return negative ? -r : r;
