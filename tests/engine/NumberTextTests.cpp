@@ -15,6 +15,7 @@
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -449,15 +450,37 @@ bool LocaleExists(const char* name) {
     return true;
 }
 
+// The mark UpdateDecimalMark() finds with LOCPATH=folder and LC_ALL=name,
+// found in a child process: glibc keeps the LOCPATH search list for the
+// life of the process, and the test process should not carry it.
+int MarkFoundInChild(const std::string& folder, const char* name) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("LOCPATH", folder.c_str(), 1);
+        setenv("LC_ALL", name, 1);
+        if (!LocaleExists(name))
+            _exit(1);
+        DecimalMark = '.';
+        UpdateDecimalMark();
+        _exit(static_cast<unsigned char>(DecimalMark));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 // Czech writes a decimal comma. Without an installed comma locale the test
 // compiles cs_CZ.UTF-8 into a temporary folder (localedef, from the locale
-// sources that Debian's libc ships) and points LOCPATH at it.
+// sources that Debian's libc ships) and reads it from there.
 TEST_F(LocaleEnvironment, ACommaLocaleGivesAComma) {
     for (const char* name : {"cs_CZ.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
         if (!LocaleExists(name))
             continue;
         EnvironmentGuard locale("LC_ALL", name);
-        EXPECT_EQ(LocaleDecimalMark(), ',') << name;
+        DecimalMark = '.';
+        UpdateDecimalMark();
+        EXPECT_EQ(DecimalMark, ',') << name;
         return;
     }
     char folder[] = "/tmp/numerka-locale-XXXXXX";
@@ -465,20 +488,11 @@ TEST_F(LocaleEnvironment, ACommaLocaleGivesAComma) {
     const std::string command =
         std::string("localedef -i cs_CZ -f UTF-8 ") + folder + "/cs_CZ.UTF-8 >/dev/null 2>&1";
     const bool made = std::system(command.c_str()) == 0;
-    {
-        EnvironmentGuard path("LOCPATH", folder);
-        EnvironmentGuard locale("LC_ALL", "cs_CZ.UTF-8");
-        if (made) {
-            const bool loaded = LocaleExists("cs_CZ.UTF-8");
-            EXPECT_TRUE(loaded) << "the locale made in " << folder << " does not load";
-            DecimalMark = '.';
-            UpdateDecimalMark();
-            EXPECT_EQ(DecimalMark, ',');
-        }
-    }
+    const int mark = made ? MarkFoundInChild(folder, "cs_CZ.UTF-8") : -1;
     std::filesystem::remove_all(folder);
     if (!made)
         GTEST_SKIP() << "no locale with a decimal comma, and localedef cannot make one";
+    EXPECT_EQ(mark, ',') << "the mark read from cs_CZ.UTF-8 (1: the locale did not load)";
 }
 
 } // namespace
