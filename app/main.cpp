@@ -13,10 +13,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QSocketNotifier>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -55,14 +60,42 @@ void PreferX11() {
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// The end of the session (SIGTERM, SIGHUP) or Ctrl+C in a terminal ends the
+// event loop without the main window's close handler, as a logoff does: the
+// tips window is still released (it saves ShowTips) and the single-instance
+// socket and lock are removed.
+int TerminationPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(TerminationPipe[1], &byte, 1);
+}
+
+void QuitOnTerminationSignals(QApplication& app) {
+    if (::pipe2(TerminationPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(TerminationPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        // exit(), not quit(): quit() would close the windows first and so run
+        // the main window's close handler.
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(signal, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     ResetFloatEnvironment();
     UpdateDecimalMark();
 
-    TSingleInstance instance(TSingleInstance::RuntimeFolder());
-    switch (instance.Claim()) {
+    auto instance = std::make_unique<TSingleInstance>(TSingleInstance::RuntimeFolder());
+    switch (instance->Claim()) {
     case TSingleInstance::TClaim::AlreadyRunning:
     case TSingleInstance::TClaim::Busy:
         return 0;
@@ -86,23 +119,28 @@ int main(int argc, char* argv[]) {
         return 1;
     Guarded(nullptr, [&] { FrmTips = new TFrmTips(settingsPath); });
 
-    QObject::connect(&instance, &TSingleInstance::ActivationRequested, [] {
+    QObject::connect(instance.get(), &TSingleInstance::ActivationRequested, [] {
         // Raised and activated, but a minimised window stays minimised.
         if (frmMain) {
             frmMain->raise();
             frmMain->activateWindow();
         }
     });
-    instance.Listen();
+    instance->Listen();
+    QuitOnTerminationSignals(app);
 
     frmMain->show();
     app.exec();
 
     // Closing the main window has released the tips window; whatever is left
-    // is released now (the tips window saves ShowTips as it goes).
+    // (after a termination signal) is released now: the tips window saves
+    // ShowTips as it goes, the main window writes nothing.
     delete FrmTips;
     FrmTips = nullptr;
     delete frmMain;
     frmMain = nullptr;
+    // Only now may a new start run and read the settings file: the socket and
+    // the lock go after the last write, and before the application object.
+    instance.reset();
     return 0;
 }

@@ -82,12 +82,14 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # A plain configuration: new windows take the focus, Alt+F4 closes, nothing
-# else is bound (so that Alt+Left and Alt+Right reach the program).
+# else is bound (so that Alt+Left and Alt+Right reach the program), and no
+# animation moves a frame after a request has been answered.
 cat >"$work/openbox.xml" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <desktops><number>1</number></desktops>
+  <theme><animateIconify>no</animateIconify></theme>
   <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
   <mouse/>
 </openbox_config>
@@ -160,6 +162,20 @@ listed_before() {
     b=$(printf '0x%x' "$2")
     echo "$3" | tr ',' '\n' | tr -d ' ' | awk -v a="$a" -v b="$b" '
         $0 == a {ia = NR} $0 == b {ib = NR} END {exit !(ia && ib && ia < ib)}'
+}
+# move_window WINDOW X Y FROM: asks for the move and prints where the frame
+# settled ("x y"), once it has left FROM and stopped moving.
+move_window() {
+    local last= now
+    xdotool windowmove "$1" "$2" "$3"
+    local deadline=$(($(now_ms) + 5000))
+    while (($(now_ms) < deadline)); do
+        now=$(frame_pos "$1")
+        [ "$now" = "$last" ] && [ "$now" != "$4" ] && { echo "$now"; return 0; }
+        last=$now
+        sleep 0.2
+    done
+    return 1
 }
 is_iconic() { [[ $(xprop -id "$1" WM_STATE 2>/dev/null) == *'window state: Iconic'* ]]; }
 
@@ -252,7 +268,8 @@ ok "the main window stands at 200, 200 and the tips window at 136, 173"
 
 wait_until 5 "the tips window to take the focus at the first activation" is_active "$tips"
 ok "the tips window takes the focus at the main window's first activation"
-import -window "$tips" "$out/tips-window.png" || fail "no screenshot of the tips window"
+import -window root -crop "$(frame_geometry "$tips")" +repage "$out/tips-window.png" 2>/dev/null ||
+    fail "no screenshot of the tips window"
 
 activate "$main"
 type_text '2(3+4)'
@@ -345,21 +362,34 @@ is_iconic "$main" || fail "the second start restored the minimised window"
 ok "a second start does not restore a minimised window"
 
 activate "$main"
-xdotool windowmove --sync "$main" 310 260
-read -r moved_x moved_y < <(frame_pos "$main")
-[ "$moved_x $moved_y" != "200 200" ] || fail "the window did not move"
+moved=$(move_window "$main" 310 260 "200 200") || fail "the window did not move from 200 200"
+read -r moved_x moved_y <<<"$moved"
 close_main
 expect_settings "$moved_x" "$moved_y" 0 0
 ok "moving the window and closing stores the new position ($moved_x, $moved_y)"
 
-# ---- 3. The next start uses what was stored --------------------------------
+# ---- 3. The next start uses what was stored; the session ends -------------
 
+# ShowTips given as 5 means true: the tips window shows, its box not ticked.
+sed -i 's/^ShowTips=0/ShowTips=5/' "$ini"
 start_numerka
 main=$(wait_window '^Numerka$') || fail "the main window did not appear"
+wait_window '^Numerka - Tipy & Triky$' >/dev/null || fail "the tips window did not appear with ShowTips=5"
 [ "$(frame_pos "$main")" = "$moved_x $moved_y" ] || fail "main window at $(frame_pos "$main"), not $moved_x $moved_y"
-[ -z "$(visible_window '^Numerka - Tipy & Triky$')" ] || fail "the tips window is shown with ShowTips=0"
-close_main
 ok "the next start puts the window where it was closed"
+
+# The session ends (SIGTERM) after the window was moved: as at a logoff, the
+# main window writes nothing, the tips window still saves ShowTips, and the
+# program ends with 0 leaving no socket or lock behind.
+move_window "$main" 420 330 "$moved_x $moved_y" >/dev/null || fail "the window did not move"
+kill -TERM "$numerka_pid"
+wait_until 10 "the program to end at SIGTERM" process_ended "$numerka_pid"
+wait "$numerka_pid"
+code=$?
+[ "$code" -eq 0 ] || fail "the program ended at SIGTERM with exit code $code"
+expect_settings "$moved_x" "$moved_y" 0 1
+runtime_folder_empty || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
+ok "at the session's end (SIGTERM) only ShowTips is saved, and no socket or lock is left"
 
 echo "screenshots: $out/main-window.png $out/tips-window.png"
 echo "$passed passed, 0 failed"
