@@ -391,5 +391,9 @@ expect_settings "$moved_x" "$moved_y" 0 1
 runtime_folder_empty || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
 ok "at the session's end (SIGTERM) only ShowTips is saved, and no socket or lock is left"
 
+[ ! -s "$work/numerka.log" ] || fail "the program wrote to its console:
+$(head -n 20 "$work/numerka.log")"
+ok "the program wrote nothing to its console in any of its runs"
+
 echo "screenshots: $out/main-window.png $out/tips-window.png"
 echo "$passed passed, 0 failed"
