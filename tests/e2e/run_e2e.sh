@@ -26,10 +26,23 @@ xvfb_pid=
 passed=0
 
 cleanup() {
-    local i
+    local i pid alive deadline
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         kill "${pids[i]}" 2>/dev/null
     done
+    # Whatever has not ended five seconds after SIGTERM is killed.
+    deadline=$(($(date +%s) + 5))
+    while :; do
+        alive=()
+        for pid in "${pids[@]}"; do
+            kill -0 "$pid" 2>/dev/null && alive+=("$pid")
+        done
+        if [ ${#alive[@]} -eq 0 ] || [ "$(date +%s)" -ge "$deadline" ]; then
+            break
+        fi
+        sleep 0.1
+    done
+    [ ${#alive[@]} -eq 0 ] || kill -KILL "${alive[@]}" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
