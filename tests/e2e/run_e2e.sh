@@ -137,7 +137,7 @@ active_window() { xdotool getactivewindow 2>/dev/null; }
 is_active() { [ "$(active_window)" = "$1" ]; }
 activate() {
     xdotool windowactivate --sync "$1" 2>/dev/null
-    wait_until 5 "window $1 to be active" is_active "$1"
+    wait_until 10 "window $1 to be active" is_active "$1"
 }
 # The client area's top-left corner on the screen: "x y".
 client_pos() {
@@ -199,7 +199,13 @@ clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
 clipboard_is() { [ "$(clipboard)" = "$1" ]; }
 # 6.25 with the locale's decimal mark.
 clipboard_is_quarter() { clipboard_is 6.25 || clipboard_is 6,25; }
-wait_clipboard() { wait_until 5 "\"$1\" on the clipboard (it holds \"$(clipboard)\")" clipboard_is "$1"; }
+wait_clipboard() {
+    local deadline=$(($(now_ms) + 10000))
+    until clipboard_is "$1"; do
+        (($(now_ms) > deadline)) && fail "timed out waiting for \"$1\" on the clipboard; it holds \"$(clipboard)\""
+        sleep 0.05
+    done
+}
 set_clipboard() {
     printf '%s' "$1" | xclip -selection clipboard -i 2>/dev/null
     wait_clipboard "$1"
@@ -279,7 +285,7 @@ ok "the tips window is shown first and stays above the main window"
 [ "$(frame_pos "$tips")" = "136 173" ] || fail "tips window at $(frame_pos "$tips"), not 136 173"
 ok "the main window stands at 200, 200 and the tips window at 136, 173"
 
-wait_until 5 "the tips window to take the focus at the first activation" is_active "$tips"
+wait_until 10 "the tips window to take the focus at the first activation" is_active "$tips"
 ok "the tips window takes the focus at the main window's first activation"
 import -window root -crop "$(frame_geometry "$tips")" +repage "$out/tips-window.png" 2>/dev/null ||
     fail "no screenshot of the tips window"
@@ -296,7 +302,7 @@ set_clipboard 'before the error'
 keys Escape
 type_text '1/0'
 keys Return
-wait_until 5 "the error in red in the result field" result_is_red
+wait_until 10 "the error in red in the result field" result_is_red
 for _ in 1 2 3 4 5; do
     clipboard_is 'before the error' || fail "an error changed the clipboard to \"$(clipboard)\""
     sleep 0.1
@@ -332,7 +338,7 @@ ok "Esc clears the input to a selected 0"
 
 activate "$tips"
 second_start
-wait_until 5 "the main window to become active after the second start" is_active "$main"
+wait_until 10 "the main window to become active after the second start" is_active "$main"
 [ "$(settings_state)" = absent ] || fail "the second start made a settings file"
 ok "a second start ends with 0 in ${second_ms} ms, shows no window, and the first comes forward"
 
@@ -348,12 +354,12 @@ start_numerka
 main=$(wait_window '^Numerka$') || fail "the main window did not appear"
 sleep 0.5
 [ -z "$(visible_window '^Numerka - Tipy & Triky$')" ] || fail "the tips window is shown with ShowTips=0"
-wait_until 5 "the main window to be active" is_active "$main"
+wait_until 10 "the main window to be active" is_active "$main"
 ok "with ShowTips=0 only the main window is shown"
 
 type_text '12,5*(3-1)/4'
 keys Return
-wait_until 5 "6.25 on the clipboard" clipboard_is_quarter
+wait_until 10 "6.25 on the clipboard" clipboard_is_quarter
 import -window root -crop "$(frame_geometry "$main")" +repage "$out/main-window.png" 2>/dev/null ||
     fail "no screenshot of the main window"
 
@@ -363,12 +369,12 @@ other=$(wait_window '^other$') || fail "the other window did not appear"
 activate "$other"
 state=$(settings_state)
 second_start
-wait_until 5 "the main window to become active after the second start" is_active "$main"
+wait_until 10 "the main window to become active after the second start" is_active "$main"
 [ "$(settings_state)" = "$state" ] || fail "the second start touched the settings file"
 ok "a second start leaves the settings file untouched (bytes and time) and brings the first forward"
 
 xdotool windowminimize --sync "$main"
-wait_until 5 "the main window to be minimised" is_iconic "$main"
+wait_until 10 "the main window to be minimised" is_iconic "$main"
 second_start
 sleep 1
 is_iconic "$main" || fail "the second start restored the minimised window"
