@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -35,20 +34,12 @@ protected:
     }
 };
 
-// The running executable, for the settings file beside it. A binary replaced
-// while it runs (a reinstall) still names its own settings file.
+// The running executable, for the settings file beside it.
 std::filesystem::path ExecutablePath() {
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return QCoreApplication::applicationFilePath().toStdString();
-    static const std::string deleted = " (deleted)";
-    std::string text = path.string();
-    if (text.size() > deleted.size() &&
-        text.compare(text.size() - deleted.size(), deleted.size(), deleted) == 0) {
-        text.erase(text.size() - deleted.size());
-        path = text;
-    }
     return path;
 }
 
