@@ -410,6 +410,38 @@ expect_settings "$moved_x" "$moved_y" 0 1
 runtime_folder_empty || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
 ok "at the session's end (SIGTERM) only ShowTips is saved, and no socket or lock is left"
 
+# ---- 4. Starts at the same moment -----------------------------------------
+
+# Five starts at once with none running: one runs, the others end with 0.
+starters=()
+for _ in 1 2 3 4 5; do
+    "$app/numerka" >>"$work/numerka.log" 2>&1 &
+    starters+=($!)
+    pids+=($!)
+done
+main=$(wait_window '^Numerka$') || fail "no main window after five starts at once"
+running=()
+deadline=$(($(now_ms) + 10000))
+while :; do
+    running=()
+    for pid in "${starters[@]}"; do
+        kill -0 "$pid" 2>/dev/null && running+=("$pid")
+    done
+    [ ${#running[@]} -le 1 ] && break
+    (($(now_ms) > deadline)) && fail "${#running[@]} of five starts at once are still running"
+    sleep 0.1
+done
+[ ${#running[@]} -eq 1 ] || fail "none of five starts at once kept running"
+for pid in "${starters[@]}"; do
+    [ "$pid" = "${running[0]}" ] && continue
+    wait "$pid" || fail "a start that found the first running ended with exit code $?"
+done
+windows=$(xdotool search --onlyvisible --name '^Numerka$' | wc -l)
+[ "$windows" -eq 1 ] || fail "$windows main windows after five starts at once"
+numerka_pid=${running[0]}
+close_main
+ok "of five starts at the same moment one runs and four end with 0"
+
 [ ! -s "$work/numerka.log" ] || fail "the program wrote to its console:
 $(head -n 20 "$work/numerka.log")"
 ok "the program wrote nothing to its console in any of its runs"
