@@ -132,6 +132,9 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
     if (FLock || !SocketAddress(SocketPath(), address))
         return TClaim::Unavailable;
 
+    // A lock left by a run that has ended is taken over (its process is gone);
+    // a running instance's lock never is, however old, since QLockFile keeps
+    // the file flock()ed while it holds it.
     FLock = std::make_unique<QLockFile>(LockPath());
     QElapsedTimer waited;
     waited.start();

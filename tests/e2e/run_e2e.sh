@@ -15,6 +15,7 @@ set -uo pipefail
 numerka=$(readlink -f "${1:?usage: run_e2e.sh NUMERKA OUTPUT_FOLDER}")
 out=${2:?usage: run_e2e.sh NUMERKA OUTPUT_FOLDER}
 mkdir -p "$out"
+rm -f "$out/failure.png"
 
 for tool in Xvfb openbox xdotool xclip xprop xwininfo xmessage import; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh test installs it)"; exit 1; }

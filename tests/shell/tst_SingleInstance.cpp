@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <sys/socket.h>
@@ -105,6 +107,7 @@ private slots:
     void staleSocketOfCrashedRunIsReplaced();
     void staleLockOfEndedProcessIsTakenOver();
     void lockHolderThatDoesNotAnswerGivesBusy();
+    void oldLockOfLiveHolderIsKept();
     void otherFileAtTheSocketNameIsKept();
     void noFolderMeansNoMark();
     void onlyTheExactRequestIsTaken_data();
@@ -220,6 +223,22 @@ void TestSingleInstance::lockHolderThatDoesNotAnswerGivesBusy() {
     TSingleInstance second(FDir->path());
     second.SetRetryTime(50);
     QCOMPARE(second.Claim(), TClaim::Busy);
+    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain.lock"}));
+}
+
+void TestSingleInstance::oldLockOfLiveHolderIsKept() {
+    // State: a live holder's lock, last written an hour ago (older than any
+    // stale-lock age). Expected: still not taken over.
+    const QString lockPath = FDir->path() + "/TfrmMain.lock";
+    QLockFile held(lockPath);
+    QVERIFY(held.tryLock(0));
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(lockPath).constData(), anHourAgo, 0), 0);
+
+    TSingleInstance second(FDir->path());
+    second.SetRetryTime(50);
+    QCOMPARE(second.Claim(), TClaim::Busy);
+    QVERIFY(held.isLocked());
     QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain.lock"}));
 }
 
