@@ -4,6 +4,7 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -38,6 +39,17 @@ TcompCalcMemo::TcompCalcMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // A thin inner margin, as an edit control has, so that one line of a 15-pixel
     // font fits a field 24 pixels high.
     document()->setDocumentMargin(1);
+    // Every edit, however made, leaves the wrap mode fitting the new length.
+    connect(this, &QPlainTextEdit::textChanged, this,
+            [this] { FitWrapMode(document()->characterCount() - 1); });
+}
+
+void TcompCalcMemo::FitWrapMode(qsizetype length) {
+    const QTextOption::WrapMode mode = length > WordWrapLimit
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
 }
 
 std::string TcompCalcMemo::FilterText(const QString& text) {
@@ -53,6 +65,8 @@ QString TcompCalcMemo::Text() const {
 }
 
 void TcompCalcMemo::SetText(const QString& text) {
+    if (text.size() > WordWrapLimit)
+        FitWrapMode(text.size()); // before the long text is laid out
     setPlainText(text);
 }
 
@@ -136,6 +150,14 @@ void TcompCalcMemo::keyPressEvent(QKeyEvent* event) {
     }
     TypeFiltered(text);
     event->accept();
+}
+
+void TcompCalcMemo::insertFromMimeData(const QMimeData* source) {
+    // A paste from the context menu or a middle click: the wrap mode is
+    // switched before a long text arrives.
+    if (source && source->hasText())
+        FitWrapMode(document()->characterCount() - 1 + source->text().size());
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 void TcompCalcMemo::inputMethodEvent(QInputMethodEvent* event) {

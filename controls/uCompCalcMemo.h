@@ -14,6 +14,7 @@
 #include <string>
 
 class QInputMethodEvent;
+class QMimeData;
 
 class TcompCalcMemo : public QPlainTextEdit {
     Q_OBJECT
@@ -35,6 +36,13 @@ public:
     // True when the character ch, typed now, would go on to the edit control.
     bool WouldAccept(QChar ch) const;
 
+    // Texts up to this many characters wrap at word boundaries (a word wider
+    // than the field breaks anywhere); longer ones, pasted for the most part,
+    // wrap anywhere: Qt measures an unbreakable run such as "1+1+...+1" to its
+    // end again for every line, which makes one key in a 100 KB text cost
+    // seconds, while wrapping anywhere lays it out in linear time.
+    static constexpr int WordWrapLimit = 8192;
+
 signals:
     // Raised for each character that passes the filter, before the edit
     // control inserts it (the field's key-press event).
@@ -42,10 +50,15 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
     // Text committed by an input method goes through the filter one character
     // at a time, as if each character had been typed.
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void TypeFiltered(const QString& text);
+    // The wrap mode for a text of length characters. Switched to wrapping
+    // anywhere before a long text arrives and back to word wrap only after the
+    // text has become short, so a long text is never laid out word-wrapped.
+    void FitWrapMode(qsizetype length);
 };

@@ -1,0 +1,207 @@
+// How the main window copes with big pasted texts. For each text: Ctrl+V with
+// the text on the clipboard, Enter, then "+" typed and Backspace, each key
+// sent to the focused control as a keyboard would and followed by a
+// synchronous repaint of the window, so that every figure holds the key's
+// handling, the layout and the painting. Prints one line per step:
+//   case  step  milliseconds  (the result field's text, shortened)
+// Usage: numerka_bigpaste [repetitions] [case ...]
+// Cases: sum100k, sum1m, nested100k, nested1m, digits1m (all by default).
+
+#include "app/ErrorBox.h"
+#include "app/uFrmTips.h"
+#include "controls/uCompCalcEdit.h"
+#include "controls/uCompCalcMemo.h"
+#include "ui/uFrmCalc.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace {
+
+// "1+1+...+1" of about size bytes.
+QString Sum(int size) {
+    const int ones = (size + 1) / 2;
+    QString text;
+    text.reserve(2 * ones);
+    for (int i = 0; i < ones; ++i) {
+        if (i > 0) {
+            text += QLatin1Char('+');
+        }
+        text += QLatin1Char('1');
+    }
+    return text;
+}
+
+// "((...(1)...))" with depth groups.
+QString Nested(int depth) {
+    return QString(depth, QLatin1Char('(')) + QLatin1Char('1') + QString(depth, QLatin1Char(')'));
+}
+
+// One run of digits: a single word that no line break can split.
+QString Digits(int size) {
+    return QString(size, QLatin1Char('7'));
+}
+
+// Runs step, then processes the events it posted and repaints the window at
+// once; returns the milliseconds all of it took.
+double Timed(QWidget* window, const std::function<void()>& step) {
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    QApplication::processEvents();
+    window->repaint();
+    QApplication::processEvents();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, char ch = 0) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused) {
+        std::fprintf(stderr, "no control has the focus\n");
+        return;
+    }
+    if (ch) {
+        QTest::keyClick(focused, ch, modifiers);
+    } else {
+        QTest::keyClick(focused, key, modifiers);
+    }
+}
+
+QString Shortened(const QString& text) {
+    return text.size() <= 40 ? text : text.left(37) + QStringLiteral("...");
+}
+
+void Run(const QString& name, const QString& text, const std::filesystem::path& settings) {
+    // An error box is shown as the program shows it, but not modal: its time
+    // to appear and paint is reported, and it is closed again.
+    ErrorBoxHook = [&name](QWidget* parent, const QString& text) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Numerka"), text,
+                                    QMessageBox::Ok, parent);
+        box->show();
+        QApplication::processEvents();
+        box->repaint();
+        QApplication::processEvents();
+        std::printf("%-11s %-10s %10.1f  %s\n", qPrintable(name), "errorbox",
+                    static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                    qPrintable(QStringLiteral("%1 characters").arg(text.size())));
+        delete box;
+        // The modal box, once closed, gives the window its focus back.
+        frmMain->activateWindow();
+        if (!QTest::qWaitForWindowActive(frmMain)) {
+            std::fprintf(stderr, "the window did not become active again\n");
+        }
+    };
+    frmMain = new TfrmMain(settings);
+    frmMain->show();
+    frmMain->activateWindow();
+    if (!QTest::qWaitForWindowActive(frmMain)) {
+        std::fprintf(stderr, "the window did not become active\n");
+    }
+    frmMain->CompCalcMemo->setFocus();
+    QGuiApplication::clipboard()->setText(text);
+    QApplication::processEvents();
+
+    auto report = [&name](const char* step, double ms, const QString& shown = QString()) {
+        std::printf("%-11s %-10s %10.1f  %s\n", qPrintable(name), step, ms, qPrintable(shown));
+        std::fflush(stdout);
+    };
+    // Each step: its time, then what the window shows after it.
+    auto step = [&report](const char* name, const std::function<void()>& action,
+                          const std::function<QString()>& shown) {
+        const double ms = Timed(frmMain, action);
+        report(name, ms, shown ? shown() : QString());
+    };
+    const auto inputSize = [] {
+        return QStringLiteral("input %1 characters").arg(frmMain->CompCalcMemo->Text().size());
+    };
+    const auto result = [] { return Shortened(frmMain->compCalcEdit->Text()); };
+    step(
+        "paste", [] { Key(Qt::Key_V, Qt::ControlModifier); }, inputSize);
+    step(
+        "enter", [] { Key(Qt::Key_Return); }, result);
+    step(
+        "plus", [] { Key(Qt::Key_Plus, Qt::NoModifier, '+'); }, inputSize);
+    step(
+        "backspace", [] { Key(Qt::Key_Backspace); }, inputSize);
+    step("left", [] { Key(Qt::Key_Left); }, {});
+    step(
+        "digit", [] { Key(Qt::Key_1, Qt::NoModifier, '1'); }, inputSize);
+    step(
+        "enter2", [] { Key(Qt::Key_Return); }, result);
+    step(
+        "esc", [] { Key(Qt::Key_Escape); }, inputSize);
+    step("paint", [] {}, {});
+    // A short calculation, then Alt+Left back to the long text: the history
+    // puts it into the field again and calculates it.
+    Key(Qt::Key_2, Qt::NoModifier, '2');
+    Key(Qt::Key_Return);
+    step(
+        "alt+left", [] { Key(Qt::Key_Left, Qt::AltModifier); }, inputSize);
+    step(
+        "alt+right", [] { Key(Qt::Key_Right, Qt::AltModifier); }, inputSize);
+    delete frmMain;
+    frmMain = nullptr;
+    ErrorBoxHook = nullptr;
+    QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QTemporaryDir folder;
+    const std::filesystem::path settings =
+        std::filesystem::path(folder.path().toStdString()) / "numerka.ini";
+    {
+        QFile file(QString::fromStdString(settings.string()));
+        if (!file.open(QIODevice::WriteOnly) || file.write("[WindowSetting]\nShowTips=0\n") < 0) {
+            std::fprintf(stderr, "cannot write %s\n", settings.c_str());
+            return 1;
+        }
+    }
+
+    const std::map<QString, std::function<QString()>> cases = {
+        {QStringLiteral("sum100k"), [] { return Sum(100 * 1024); }},
+        {QStringLiteral("sum1m"), [] { return Sum(1024 * 1024); }},
+        {QStringLiteral("nested100k"), [] { return Nested(100000); }},
+        {QStringLiteral("nested1m"), [] { return Nested(512 * 1024); }},
+        {QStringLiteral("digits1m"), [] { return Digits(1024 * 1024); }},
+    };
+    QStringList args = QApplication::arguments().mid(1);
+    int repetitions = 1;
+    if (!args.isEmpty() && args.first().toInt() > 0) {
+        repetitions = args.takeFirst().toInt();
+    }
+    if (args.isEmpty()) {
+        args = {"sum100k", "nested100k", "sum1m", "nested1m", "digits1m"};
+    }
+    std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
+    for (int r = 0; r < repetitions; ++r) {
+        for (const QString& name : args) {
+            const auto found = cases.find(name);
+            if (found == cases.end()) {
+                std::fprintf(stderr, "unknown case %s\n", qPrintable(name));
+                return 2;
+            }
+            Run(name, found->second(), settings);
+        }
+    }
+    return 0;
+}
