@@ -1,0 +1,254 @@
+// The main window with big pasted texts: Ctrl+V and Enter show the result or
+// the error and the history records them as for any text, the window goes on
+// taking keys, and the input field lays out long texts wrapped anywhere while
+// normal texts keep their word wrap. (How long each step takes is measured by
+// bench/gui, not here.)
+
+#include "UiTestSupport.h"
+
+#include "app/uFrmTips.h"
+#include "controls/uCompCalcEdit.h"
+#include "controls/uCompCalcMemo.h"
+#include "engine/NumberText.h"
+#include "ui/uFrmCalc.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QTextOption>
+
+#include <optional>
+
+namespace {
+
+const QColor PureRed(255, 0, 0);
+const QColor Black(0, 0, 0);
+
+QString Clipboard() {
+    return QGuiApplication::clipboard()->text();
+}
+void SetClipboard(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
+
+// count terms joined by op: "1+1+...+1".
+QString Chain(int count, const QString& term, QChar op) {
+    QString text;
+    text.reserve(count * (term.size() + 1));
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += op;
+        }
+        text += term;
+    }
+    return text;
+}
+
+// depth groups around 1, with closing parentheses of them: "((1))".
+QString Nested(int depth, int closing) {
+    return QString(depth, QLatin1Char('(')) + QLatin1Char('1') + QString(closing, QLatin1Char(')'));
+}
+
+} // namespace
+
+class TestBigTexts : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<TestSettings> FSettings;
+    std::optional<CapturedBoxes> FBoxes;
+
+    TcompCalcMemo* Input() const { return frmMain->CompCalcMemo; }
+    TcompCalcEdit* Result() const { return frmMain->compCalcEdit; }
+    QStringList History() const {
+        QStringList list;
+        for (const std::string& text : frmMain->CalcHistory().History()) {
+            list << QString::fromStdString(text);
+        }
+        return list;
+    }
+
+    // Both windows as start-up creates them, the tips window switched off;
+    // true when the main window is active.
+    bool Start() {
+        if (!FSettings->Write("[WindowSetting]\nShowTips=0\n")) {
+            return false;
+        }
+        frmMain = new TfrmMain(FSettings->Path());
+        FrmTips = new TFrmTips(FSettings->Path());
+        frmMain->show();
+        frmMain->activateWindow();
+        return QTest::qWaitForWindowActive(frmMain);
+    }
+
+    // Keys go to the control that has the focus, as a keyboard sends them.
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused) {
+            QTest::qFail("no control has the keyboard focus", __FILE__, __LINE__);
+            return;
+        }
+        QTest::keyClick(focused, key, modifiers);
+    }
+    static void Type(char ch) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused) {
+            QTest::qFail("no control has the keyboard focus", __FILE__, __LINE__);
+            return;
+        }
+        QTest::keyClick(focused, ch);
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init() {
+        DecimalMark = ',';
+        FSettings.emplace();
+        QVERIFY(FSettings->IsValid());
+        FBoxes.emplace();
+        SetClipboard(QStringLiteral("before"));
+    }
+
+    void cleanup() {
+        delete FrmTips;
+        FrmTips = nullptr;
+        delete frmMain;
+        frmMain = nullptr;
+        FBoxes.reset();
+        FSettings.reset();
+    }
+
+    // State: "0" selected in the focused input field, a big text on the
+    // clipboard.
+    // Action: Ctrl+V, Enter; then "+" and Backspace typed at the end.
+    // Expected: the text replaces the "0" whole; the result in black, the
+    // text recorded and the result on the clipboard, or the error in red with
+    // history and clipboard untouched; no box. The keys after it still edit
+    // the text and empty the result field.
+    void pasteAndCalculate_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("isError");
+        QTest::newRow("100 KB: 51,200 ones added")
+            << Chain(51200, QStringLiteral("1"), QLatin1Char('+')) << "51200" << false;
+        QTest::newRow("100 KB of products, in groups")
+            << QStringLiteral("(") + Chain(25000, QStringLiteral("1*1"), QLatin1Char('+')) +
+                   QStringLiteral(")/4")
+            << "6250" << false;
+        QTest::newRow("100,000 nested groups") << Nested(100000, 100000) << "1" << false;
+        QTest::newRow("100,000 groups, one left open")
+            << Nested(100000, 99999) << "Error: Chybí konec závorky." << true;
+        QTest::newRow("100 KB ending in a division by zero")
+            << Chain(51199, QStringLiteral("1"), QLatin1Char('+')) + QStringLiteral("/0")
+            << "Error: Dělení nulou." << true;
+    }
+    void pasteAndCalculate() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(bool, isError);
+        QVERIFY(Start());
+        QCOMPARE(Input()->SelLength(), 1);
+        SetClipboard(text);
+
+        Key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Input()->Text(), text);
+        QCOMPARE(Input()->SelStart(), text.size());
+        Key(Qt::Key_Return);
+        QCOMPARE(Result()->Text(), shown);
+        QCOMPARE(Input()->Text(), text);
+        if (isError) {
+            QCOMPARE(Result()->FontColor(), PureRed);
+            QVERIFY(History().isEmpty());
+            QCOMPARE(Clipboard(), text);
+        } else {
+            QCOMPARE(Result()->FontColor(), Black);
+            QCOMPARE(History(), QStringList{text});
+            QCOMPARE(Clipboard(), shown);
+        }
+        QVERIFY(FBoxes->Texts().isEmpty());
+
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Input()));
+        Type('+');
+        QCOMPARE(Input()->Text(), text + QLatin1Char('+'));
+        QCOMPARE(Result()->Text(), QString());
+        Key(Qt::Key_Backspace);
+        QCOMPARE(Input()->Text(), text);
+    }
+
+    // State: the 100,000 nested groups and then 2+3 calculated.
+    // Action: Alt+Left, Alt+Right.
+    // Expected: the big text comes back from the history and is calculated
+    // again (1), then 2+3 (5); nothing is recorded while browsing.
+    void historyStepsOverABigText() {
+        QVERIFY(Start());
+        const QString nested = Nested(100000, 100000);
+        SetClipboard(nested);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Escape);
+        for (char ch : {'2', '+', '3'}) {
+            Type(ch);
+        }
+        Key(Qt::Key_Return);
+        QCOMPARE(History(), (QStringList{nested, "2+3"}));
+
+        Key(Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(Input()->Text(), nested);
+        QCOMPARE(Result()->Text(), QStringLiteral("1"));
+        Key(Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(Input()->Text(), QStringLiteral("2+3"));
+        QCOMPARE(Result()->Text(), QStringLiteral("5"));
+        QCOMPARE(History(), (QStringList{nested, "2+3"}));
+    }
+
+    // State: the input field as the row leaves it.
+    // Action: the row's edit.
+    // Expected: texts up to the limit wrap at word boundaries as before; a
+    // longer text, however it arrives, wraps anywhere, and the field returns
+    // to word wrap once its text is short again.
+    void longTextsWrapAnywhere() {
+        QVERIFY(Start());
+        const int limit = TcompCalcMemo::WordWrapLimit;
+        const auto mode = [this] { return Input()->wordWrapMode(); };
+        QCOMPARE(mode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        // Ctrl+V of a text just at the limit, then one more digit typed.
+        SetClipboard(QString(limit, QLatin1Char('7')));
+        Key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Input()->Text().size(), limit);
+        QCOMPARE(mode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        Type('7');
+        QCOMPARE(mode(), QTextOption::WrapAnywhere);
+        Key(Qt::Key_Backspace);
+        QCOMPARE(Input()->Text().size(), limit);
+        QCOMPARE(mode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        // Ctrl+V of a long text, then Esc.
+        SetClipboard(Chain(51200, QStringLiteral("1"), QLatin1Char('+')));
+        Key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(mode(), QTextOption::WrapAnywhere);
+        Key(Qt::Key_Escape);
+        QCOMPARE(Input()->Text(), QStringLiteral("0"));
+        QCOMPARE(mode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        // The edit control's own paste (context menu, middle click).
+        Input()->SetSelection(1, 0);
+        Input()->paste();
+        QCOMPARE(Input()->Text().size(), 1 + 102399);
+        QCOMPARE(mode(), QTextOption::WrapAnywhere);
+
+        // The history puts a long text back.
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Escape);
+        Type('2');
+        Key(Qt::Key_Return);
+        QCOMPARE(mode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        Key(Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(Input()->Text().size(), 1 + 102399);
+        QCOMPARE(mode(), QTextOption::WrapAnywhere);
+    }
+};
+
+QTEST_MAIN(TestBigTexts)
+#include "tst_bigtexts.moc"
