@@ -17,7 +17,12 @@ class QWidget;
 // A modal box titled "Numerka" with the error icon, one OK button and the text
 // ErrorBoxText(message): ShowErrorBox(w, "Floating point overflow") shows
 // "Floating point overflow.". Never raises.
+// A text longer than MaxErrorBoxText characters (a number of a million digits
+// in the reader's message) is shown cut in the middle, its start and its end
+// joined by "…", MaxErrorBoxText characters in all: Qt's label takes seconds
+// to lay out a megabyte of text, and the box shows only the start of it anyway.
 void ShowErrorBox(QWidget* parent, const std::string& message) noexcept;
+inline constexpr int MaxErrorBoxText = 65536;
 
 // When set, ShowErrorBox hands the box's text to it instead of showing the box
 // (tests capture the box this way rather than block on it).

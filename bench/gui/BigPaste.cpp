@@ -5,7 +5,9 @@
 // handling, the layout and the painting. Prints one line per step:
 //   case  step  milliseconds  (the result field's text, shortened)
 // Usage: numerka_bigpaste [repetitions] [case ...]
-// Cases: sum100k, sum1m, nested100k, nested1m, digits1m (all by default).
+// Cases: sum100k, sum1m, nested100k, nested1m, digits8k, digits100k, digits1m
+// (all but the first two digit runs by default; a run of digits is a number
+// too long to read, so its calculation ends in the error box).
 
 #include "app/ErrorBox.h"
 #include "app/uFrmTips.h"
@@ -95,7 +97,10 @@ void Run(const QString& name, const QString& text, const std::filesystem::path& 
         QApplication::processEvents();
         std::printf("%-11s %-10s %10.1f  %s\n", qPrintable(name), "errorbox",
                     static_cast<double>(timer.nsecsElapsed()) / 1e6,
-                    qPrintable(QStringLiteral("%1 characters").arg(text.size())));
+                    qPrintable(QStringLiteral("%1 characters, box %2 x %3")
+                                   .arg(text.size())
+                                   .arg(box->width())
+                                   .arg(box->height())));
         delete box;
         // The modal box, once closed, gives the window its focus back.
         frmMain->activateWindow();
@@ -182,6 +187,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("sum1m"), [] { return Sum(1024 * 1024); }},
         {QStringLiteral("nested100k"), [] { return Nested(100000); }},
         {QStringLiteral("nested1m"), [] { return Nested(512 * 1024); }},
+        {QStringLiteral("digits8k"), [] { return Digits(8 * 1024); }},
+        {QStringLiteral("digits100k"), [] { return Digits(100 * 1024); }},
         {QStringLiteral("digits1m"), [] { return Digits(1024 * 1024); }},
     };
     QStringList args = QApplication::arguments().mid(1);

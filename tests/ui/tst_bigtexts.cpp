@@ -176,6 +176,35 @@ private slots:
         QCOMPARE(Input()->Text(), text);
     }
 
+    // State: a number of a million digits on the clipboard.
+    // Action: Ctrl+V, Enter.
+    // Expected: the reader's message in one error box, cut in the middle to
+    // the box's limit, its end whole; nothing recorded, the clipboard kept;
+    // the window goes on calculating.
+    void megabyteNumberShowsTheBox() {
+        QVERIFY(Start());
+        const QString number(1024 * 1024, QLatin1Char('7'));
+        SetClipboard(number);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        Key(Qt::Key_Return);
+        QCOMPARE(FBoxes->Texts().size(), 1);
+        const QString& box = FBoxes->Texts().first();
+        QCOMPARE(box.size(), MaxErrorBoxText);
+        QVERIFY(box.startsWith(QStringLiteral("'777")));
+        QVERIFY(box.endsWith(QStringLiteral("777' is not a valid floating point value.")));
+        QCOMPARE(box.count(QChar(0x2026)), 1);
+        QVERIFY(History().isEmpty());
+        QCOMPARE(Clipboard(), number);
+        QCOMPARE(Input()->Text(), number);
+
+        Key(Qt::Key_Escape);
+        for (char ch : {'6', '/', '4'}) {
+            Type(ch);
+        }
+        Key(Qt::Key_Return);
+        QCOMPARE(Result()->Text(), QStringLiteral("1,5"));
+    }
+
     // State: the 100,000 nested groups and then 2+3 calculated.
     // Action: Alt+Left, Alt+Right.
     // Expected: the big text comes back from the history and is calculated

@@ -90,6 +90,61 @@ private slots:
         QCOMPARE(boxes, QStringList{text});
     }
 
+    // State: the hook set.  Action: ShowErrorBox with a message of the
+    // row's length ("'", digits, "' is not a valid floating point value").
+    // Expected: a text up to the limit shown whole; a longer one cut to the
+    // limit, its start and its end joined by one ellipsis.
+    void longTextsAreCutInTheMiddle_data() {
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<bool>("whole");
+        const int frame = int(QStringLiteral("'' is not a valid floating point value.").size());
+        QTest::newRow("just at the limit") << MaxErrorBoxText - frame << true;
+        QTest::newRow("one over the limit") << MaxErrorBoxText - frame + 1 << false;
+        QTest::newRow("a million digits") << 1024 * 1024 << false;
+    }
+    void longTextsAreCutInTheMiddle() {
+        QFETCH(int, digits);
+        QFETCH(bool, whole);
+        QStringList boxes;
+        ErrorBoxHook = [&](QWidget*, const QString& t) { boxes << t; };
+        const std::string number(static_cast<size_t>(digits), '7');
+        ShowErrorBox(nullptr, "'" + number + "' is not a valid floating point value");
+        QCOMPARE(boxes.size(), 1);
+        const QString full = "'" + QString::fromStdString(number) +
+                             QStringLiteral("' is not a valid floating point value.");
+        if (whole) {
+            QCOMPARE(boxes.first(), full);
+            return;
+        }
+        const QString& shown = boxes.first();
+        QCOMPARE(shown.size(), MaxErrorBoxText);
+        const qsizetype cut = MaxErrorBoxText / 2;
+        QCOMPARE(shown.left(cut), full.left(cut));
+        QCOMPARE(shown.at(cut), QChar(0x2026));
+        QCOMPARE(shown.mid(cut + 1), full.right(MaxErrorBoxText - cut - 1));
+    }
+
+    // State: the hook set.  Action: a long message whose cuts would fall
+    // inside surrogate pairs.  Expected: the cuts move to keep each pair whole.
+    void cutKeepsSurrogatePairs() {
+        QStringList boxes;
+        ErrorBoxHook = [&](QWidget*, const QString& t) { boxes << t; };
+        std::string message = "a"; // the pairs start at odd positions: both cuts hit one
+        for (int i = 0; i < MaxErrorBoxText; ++i) {
+            message += "\xF0\x9F\x98\x80"; // U+1F600, two UTF-16 units
+        }
+        message += "x";
+        ShowErrorBox(nullptr, message);
+        QCOMPARE(boxes.size(), 1);
+        const QString& shown = boxes.first();
+        QVERIFY(shown.size() <= MaxErrorBoxText);
+        const qsizetype cut = shown.indexOf(QChar(0x2026));
+        QVERIFY(cut > 0);
+        QVERIFY(!shown.at(cut - 1).isHighSurrogate());
+        QVERIFY(!shown.at(cut + 1).isLowSurrogate());
+        QVERIFY(shown.endsWith(QStringLiteral("x.")));
+    }
+
     void guardRunsAHandlerToItsEnd() {
         QStringList boxes;
         ErrorBoxHook = [&](QWidget*, const QString& t) { boxes << t; };
