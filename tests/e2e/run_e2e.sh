@@ -17,7 +17,7 @@ out=${2:?usage: run_e2e.sh NUMERKA OUTPUT_FOLDER}
 mkdir -p "$out"
 rm -f "$out/failure.png"
 
-for tool in Xvfb openbox xdotool xclip xprop xwininfo xmessage import; do
+for tool in Xvfb openbox xdotool xclip xprop xwininfo xmessage xev import; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh test installs it)"; exit 1; }
 done
 
@@ -442,6 +442,90 @@ windows=$(xdotool search --onlyvisible --name '^Numerka$' | wc -l)
 numerka_pid=${running[0]}
 close_main
 ok "of five starts at the same moment one runs and four end with 0"
+
+# ---- 5. Keys typed the moment the window is on the screen -----------------
+
+# Under X11 a key goes to the window that has the focus when it is pressed:
+# keys pressed before the main window is mapped go to the window that had the
+# focus (here another window, as a terminal would be), and no program can take
+# them back. From the moment the main window is mapped, every key must land in
+# the input field: nothing may swallow the first keys (a late activation, a
+# deferred focus change, the single-instance listener, the tips window). The
+# keys go out as soon as the window is found mapped, without waiting for it to
+# be drawn or activated. NUMERKA_E2E_EARLY_RUNS sets how many starts.
+sed -i 's/^ShowTips=.*/ShowTips=0/' "$ini"
+early_runs=${NUMERKA_E2E_EARLY_RUNS:-5}
+for ((run = 1; run <= early_runs; run++)); do
+    activate "$other"
+    set_clipboard "run $run"
+    start_numerka
+    found=
+    deadline=$(($(now_ms) + 10000))
+    until found=$(xdotool search --onlyvisible --name '^Numerka$' 2>/dev/null); do
+        (($(now_ms) > deadline)) && fail "the main window did not appear"
+    done
+    xdotool type '7*6'
+    xdotool key Return
+    main=${found%%$'\n'*}
+    wait_clipboard 42
+    expect_input '7*6'
+    close_main
+done
+ok "7*6 and Enter typed the moment the window is mapped give 42, in each of $early_runs starts"
+
+# ---- 6. A hundred second starts in a row ----------------------------------
+
+start_numerka
+main=$(wait_window '^Numerka$') || fail "the main window did not appear"
+wait_until 10 "the main window to be active" is_active "$main"
+
+# Every window made on the display while the starts run is logged: a window
+# shown for an instant and gone again would not show in the client list. A
+# property set on the root window before and after marks the log's span.
+xev -root -event substructure -event property >"$work/xev.log" 2>&1 &
+pids+=($!)
+set_mark() { xprop -root -f NUMERKA_E2E_MARK 8s -set NUMERKA_E2E_MARK "$1"; }
+marks_seen() { [ "$(grep -c '(NUMERKA_E2E_MARK)' "$work/xev.log")" -ge "$1" ]; }
+# (xev may not have selected its events at the first try: mark until it logs.)
+deadline=$(($(now_ms) + 10000))
+until marks_seen 1; do
+    (($(now_ms) > deadline)) && fail "the window watcher did not start"
+    set_mark watching
+    sleep 0.05
+done
+marks=$(grep -c '(NUMERKA_E2E_MARK)' "$work/xev.log")
+
+before=$(client_list)
+slowest=0
+started=${EPOCHREALTIME/./}
+for ((i = 1; i <= 100; i++)); do
+    t0=${EPOCHREALTIME/./}
+    timeout 10 "$app/numerka" >>"$work/numerka.log" 2>&1
+    code=$?
+    t=$(((${EPOCHREALTIME/./} - t0) / 1000))
+    ((t > slowest)) && slowest=$t
+    [ "$code" -eq 0 ] || fail "second start $i of 100 ended with exit code $code"
+done
+total=$(((${EPOCHREALTIME/./} - started) / 1000))
+set_mark done
+wait_until 10 "the window watcher to catch up" marks_seen $((marks + 1))
+made=$(grep -E '^(CreateNotify|MapNotify|ReparentNotify)' "$work/xev.log")
+[ -z "$made" ] || fail "the second starts made windows: $made"
+[ "$(client_list)" = "$before" ] || fail "the second starts changed the windows: $before -> $(client_list)"
+kill -0 "$numerka_pid" 2>/dev/null || fail "the first instance ended during the second starts"
+ok "a hundred second starts in a row end with 0 and make no window ($total ms, the slowest $slowest ms)"
+
+activate "$main"
+keys Escape
+type_text '(1+2)*3'
+keys Return
+wait_clipboard 9
+expect_input '(1+2)*3'
+ok "the first instance still calculates after a hundred second starts"
+
+close_main
+runtime_folder_empty || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
+ok "after the first closes, no socket or lock is left in the runtime folder"
 
 [ ! -s "$work/numerka.log" ] || fail "the program wrote to its console:
 $(head -n 20 "$work/numerka.log")"
