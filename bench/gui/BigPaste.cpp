@@ -122,40 +122,62 @@ void Run(const QString& name, const QString& text, const std::filesystem::path& 
         std::printf("%-11s %-10s %10.1f  %s\n", qPrintable(name), step, ms, qPrintable(shown));
         std::fflush(stdout);
     };
-    // Each step: its time, then what the window shows after it.
-    auto step = [&report](const char* name, const std::function<void()>& action,
-                          const std::function<QString()>& shown) {
-        const double ms = Timed(frmMain, action);
-        report(name, ms, shown ? shown() : QString());
-    };
-    const auto inputSize = [] {
+    const std::function<QString()> nothing;
+    const std::function<QString()> inputSize = [] {
         return QStringLiteral("input %1 characters").arg(frmMain->CompCalcMemo->Text().size());
     };
-    const auto result = [] { return Shortened(frmMain->compCalcEdit->Text()); };
-    step(
-        "paste", [] { Key(Qt::Key_V, Qt::ControlModifier); }, inputSize);
-    step(
-        "enter", [] { Key(Qt::Key_Return); }, result);
-    step(
-        "plus", [] { Key(Qt::Key_Plus, Qt::NoModifier, '+'); }, inputSize);
-    step(
-        "backspace", [] { Key(Qt::Key_Backspace); }, inputSize);
-    step("left", [] { Key(Qt::Key_Left); }, {});
-    step(
-        "digit", [] { Key(Qt::Key_1, Qt::NoModifier, '1'); }, inputSize);
-    step(
-        "enter2", [] { Key(Qt::Key_Return); }, result);
-    step(
-        "esc", [] { Key(Qt::Key_Escape); }, inputSize);
-    step("paint", [] {}, {});
-    // A short calculation, then Alt+Left back to the long text: the history
-    // puts it into the field again and calculates it.
-    Key(Qt::Key_2, Qt::NoModifier, '2');
-    Key(Qt::Key_Return);
-    step(
-        "alt+left", [] { Key(Qt::Key_Left, Qt::AltModifier); }, inputSize);
-    step(
-        "alt+right", [] { Key(Qt::Key_Right, Qt::AltModifier); }, inputSize);
+    const std::function<QString()> result = [] { return Shortened(frmMain->compCalcEdit->Text()); };
+    const std::function<QString()> residentMemory = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmRSS:")) {
+                    return QString::fromLatin1(line.simplified());
+                }
+            }
+        }
+        return QString();
+    };
+    const auto filter = [] {
+        // The keystroke filter's share of a key: the field's whole text as
+        // the filter sees it, and the decision; ten times.
+        for (int i = 0; i < 10; ++i) {
+            if (!frmMain->CompCalcMemo->WouldAccept(QLatin1Char('+'))) {
+                std::fprintf(stderr, "'+' refused\n");
+            }
+        }
+    };
+    // A short calculation, for Alt+Left to step back to the long text from.
+    const auto shortCalculation = [] {
+        Key(Qt::Key_2, Qt::NoModifier, '2');
+        Key(Qt::Key_Return);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> action;
+        const std::function<QString()>& shown;
+    };
+    const Step steps[] = {
+        {"paste", [] { Key(Qt::Key_V, Qt::ControlModifier); }, inputSize},
+        {"filter x10", filter, nothing},
+        {"enter", [] { Key(Qt::Key_Return); }, result},
+        {"plus", [] { Key(Qt::Key_Plus, Qt::NoModifier, '+'); }, inputSize},
+        {"backspace", [] { Key(Qt::Key_Backspace); }, inputSize},
+        {"left", [] { Key(Qt::Key_Left); }, nothing},
+        {"digit", [] { Key(Qt::Key_1, Qt::NoModifier, '1'); }, inputSize},
+        {"rss", [] {}, residentMemory},
+        {"enter2", [] { Key(Qt::Key_Return); }, result},
+        {"esc", [] { Key(Qt::Key_Escape); }, inputSize},
+        {"paint", [] {}, nothing},
+        {"2, enter", shortCalculation, result},
+        {"alt+left", [] { Key(Qt::Key_Left, Qt::AltModifier); }, inputSize},
+        {"alt+right", [] { Key(Qt::Key_Right, Qt::AltModifier); }, inputSize},
+    };
+    // Each step: its time, then what the window shows after it.
+    for (const Step& step : steps) {
+        const double ms = Timed(frmMain, step.action);
+        report(step.name, ms, step.shown ? step.shown() : QString());
+    }
     delete frmMain;
     frmMain = nullptr;
     ErrorBoxHook = nullptr;
