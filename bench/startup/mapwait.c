@@ -1,9 +1,13 @@
 /* mapwait: starts a program and prints how long it took until its top-level
- * window with the given title was mapped, then its resident memory a second
- * later, then ends it.
+ * window with the given title was mapped, then its resident memory and the
+ * processor time it has used a second later, then ends it.
  *
  *   mapwait TITLE PROGRAM [ARGS...]
- *   prints: "<milliseconds to map> <VmRSS kB one second after start> <pid>"
+ *   prints: "<milliseconds to map> <VmRSS kB one second after start> <pid>
+ *            <processor milliseconds (user + system) one second after start>"
+ *
+ * The processor time depends far less on other load of the machine than the
+ * time to map does, so it tells two programs apart on a busy machine too.
  *
  * It listens on the root window for MapNotify (run it without a window
  * manager, so that top-level windows are the root's children) and needs no
@@ -11,6 +15,7 @@
 #define _DEFAULT_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -47,6 +52,33 @@ static long rss_kb(pid_t pid) {
             break;
     fclose(f);
     return kb;
+}
+
+/* Processor time used so far by all threads of the process, in
+ * milliseconds (from the scheduler's nanosecond counts); -1 if unknown.
+ * Threads that have already ended are not counted. */
+static double cpu_ms(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+    DIR* tasks = opendir(path);
+    if (!tasks)
+        return -1;
+    double ns = 0;
+    struct dirent* entry;
+    while ((entry = readdir(tasks))) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char stat[320];
+        snprintf(stat, sizeof stat, "%s/%s/schedstat", path, entry->d_name);
+        FILE* f = fopen(stat, "r");
+        double run;
+        if (f && fscanf(f, "%lf", &run) == 1)
+            ns += run;
+        if (f)
+            fclose(f);
+    }
+    closedir(tasks);
+    return ns / 1e6;
 }
 
 int main(int argc, char** argv) {
@@ -88,7 +120,8 @@ int main(int argc, char** argv) {
     if (rest > 0)
         usleep((useconds_t)(rest * 1000));
     long kb = rss_kb(pid);
-    printf("%.1f %ld %d\n", mapped, kb, (int)pid);
+    double cpu = cpu_ms(pid);
+    printf("%.1f %ld %d %.0f\n", mapped, kb, (int)pid, cpu);
     fflush(stdout);
     kill(pid, SIGTERM);
     waitpid(pid, NULL, 0);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures Numerka's start-up under Xvfb against the floor (a minimal Qt 6
 # Widgets window): median time from start to the main window mapped, and the
-# resident memory one second after start, over RUNS runs each, interleaved.
+# resident memory and the processor time used one second after start, over
+# RUNS runs each, interleaved. The processor time varies far less with other
+# load of the machine than the time to map.
 #   bench/startup/measure.sh [path/to/numerka] [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,7 +44,10 @@ for i in $(seq "$runs"); do
 done
 ft=$(cut -d' ' -f1 "$work/floor.txt" | median); fm=$(cut -d' ' -f2 "$work/floor.txt" | median)
 nt=$(cut -d' ' -f1 "$work/numerka.txt" | median); nm=$(cut -d' ' -f2 "$work/numerka.txt" | median)
-printf 'floor:   %s ms to map, %s kB resident (median of %s)\n' "$ft" "$fm" "$runs"
-printf 'numerka: %s ms to map, %s kB resident (median of %s)\n' "$nt" "$nm" "$runs"
-awk -v n="$nt" -v f="$ft" -v nm="$nm" -v fm="$fm" \
-    'BEGIN { printf "ratio:   %.2fx the floor'"'"'s time, %+d kB against its memory\n", n / f, nm - fm }'
+fc=$(cut -d' ' -f4 "$work/floor.txt" | median); nc=$(cut -d' ' -f4 "$work/numerka.txt" | median)
+printf 'floor:   %s ms to map, %s kB resident, %s ms processor (median of %s)\n' "$ft" "$fm" "$fc" "$runs"
+printf 'numerka: %s ms to map, %s kB resident, %s ms processor (median of %s)\n' "$nt" "$nm" "$nc" "$runs"
+awk -v n="$nt" -v f="$ft" -v nm="$nm" -v fm="$fm" -v nc="$nc" -v fc="$fc" \
+    'BEGIN { printf "ratio:   %.2fx the floor'"'"'s time, %+d kB against its memory, %.2fx its processor time\n",
+             n / f, nm - fm, nc / fc }'
+echo "load:   $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes)"
