@@ -30,6 +30,10 @@ Xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -n1 "$work/display")
 export QT_QPA_PLATFORM=xcb
+# A runtime folder of its own: a Numerka that the user runs elsewhere would
+# otherwise take every start here as a second start.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Numerka runs from its own folder with the tips window switched off, so that
 # the main window is the first window mapped.

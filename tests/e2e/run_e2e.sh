@@ -496,6 +496,7 @@ done
 marks=$(grep -c '(NUMERKA_E2E_MARK)' "$work/xev.log")
 
 before=$(client_list)
+state=$(settings_state)
 slowest=0
 started=${EPOCHREALTIME/./}
 for ((i = 1; i <= 100; i++)); do
@@ -512,8 +513,9 @@ wait_until 10 "the window watcher to catch up" marks_seen $((marks + 1))
 made=$(grep -E '^(CreateNotify|MapNotify|ReparentNotify)' "$work/xev.log")
 [ -z "$made" ] || fail "the second starts made windows: $made"
 [ "$(client_list)" = "$before" ] || fail "the second starts changed the windows: $before -> $(client_list)"
+[ "$(settings_state)" = "$state" ] || fail "the second starts touched the settings file"
 kill -0 "$numerka_pid" 2>/dev/null || fail "the first instance ended during the second starts"
-ok "a hundred second starts in a row end with 0 and make no window ($total ms, the slowest $slowest ms)"
+ok "a hundred second starts in a row end with 0, make no window and leave the settings alone ($total ms, the slowest $slowest ms)"
 
 activate "$main"
 keys Escape
