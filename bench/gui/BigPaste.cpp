@@ -7,7 +7,11 @@
 // Usage: numerka_bigpaste [repetitions] [case ...]
 // Cases: sum100k, sum1m, nested100k, nested1m, digits8k, digits100k, digits1m
 // (all but the first two digit runs by default; a run of digits is a number
-// too long to read, so its calculation ends in the error box).
+// too long to read, so its calculation ends in the error box, which is shown
+// without being modal and timed as "errorbox").
+// Offscreen unless QT_QPA_PLATFORM says otherwise; under X (xcb) with
+// BIGPASTE_XCLIP set, xclip owns the clipboard instead of the program itself,
+// so that the paste fetches the text through the X server.
 
 #include "app/ErrorBox.h"
 #include "app/uFrmTips.h"
@@ -20,7 +24,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <cstdio>
@@ -115,7 +121,26 @@ void Run(const QString& name, const QString& text, const std::filesystem::path& 
         std::fprintf(stderr, "the window did not become active\n");
     }
     frmMain->CompCalcMemo->setFocus();
-    QGuiApplication::clipboard()->setText(text);
+    if (qEnvironmentVariableIsSet("BIGPASTE_XCLIP")) {
+        // Another program owns the clipboard, as when the text is copied
+        // elsewhere: the paste fetches it through the X server.
+        QTemporaryFile file;
+        if (!file.open() || file.write(text.toUtf8()) < 0 || !file.flush() ||
+            QProcess::execute(QStringLiteral("xclip"),
+                              {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                               QStringLiteral("-i"), file.fileName()}) != 0) {
+            std::fprintf(stderr, "xclip failed\n");
+        }
+        // The window put the last result on the clipboard: wait until it
+        // learns that xclip owns it now.
+        QElapsedTimer wait;
+        wait.start();
+        while (QGuiApplication::clipboard()->ownsClipboard() && wait.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    } else {
+        QGuiApplication::clipboard()->setText(text);
+    }
     QApplication::processEvents();
 
     auto report = [&name](const char* step, double ms, const QString& shown = QString()) {
