@@ -484,16 +484,16 @@ wait_until 10 "the main window to be active" is_active "$main"
 # property set on the root window before and after marks the log's span.
 xev -root -event substructure -event property >"$work/xev.log" 2>&1 &
 pids+=($!)
-set_mark() { xprop -root -f NUMERKA_E2E_MARK 8s -set NUMERKA_E2E_MARK "$1"; }
-marks_seen() { [ "$(grep -c '(NUMERKA_E2E_MARK)' "$work/xev.log")" -ge "$1" ]; }
+# set_mark NAME: a property change on the root window that xev logs by name.
+set_mark() { xprop -root -f "$1" 8s -set "$1" 1; }
+mark_seen() { grep -q "($1)" "$work/xev.log"; }
 # (xev may not have selected its events at the first try: mark until it logs.)
 deadline=$(($(now_ms) + 10000))
-until marks_seen 1; do
+until mark_seen NUMERKA_E2E_START; do
     (($(now_ms) > deadline)) && fail "the window watcher did not start"
-    set_mark watching
+    set_mark NUMERKA_E2E_START
     sleep 0.05
 done
-marks=$(grep -c '(NUMERKA_E2E_MARK)' "$work/xev.log")
 
 before=$(client_list)
 state=$(settings_state)
@@ -508,8 +508,8 @@ for ((i = 1; i <= 100; i++)); do
     [ "$code" -eq 0 ] || fail "second start $i of 100 ended with exit code $code"
 done
 total=$(((${EPOCHREALTIME/./} - started) / 1000))
-set_mark done
-wait_until 10 "the window watcher to catch up" marks_seen $((marks + 1))
+set_mark NUMERKA_E2E_DONE
+wait_until 10 "the window watcher to catch up" mark_seen NUMERKA_E2E_DONE
 made=$(grep -E '^(CreateNotify|MapNotify|ReparentNotify)' "$work/xev.log")
 [ -z "$made" ] || fail "the second starts made windows: $made"
 [ "$(client_list)" = "$before" ] || fail "the second starts changed the windows: $before -> $(client_list)"
