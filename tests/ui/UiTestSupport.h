@@ -5,11 +5,13 @@
 #include "app/ErrorBox.h"
 
 #include <QFile>
+#include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class TestSettings {
 public:
@@ -56,4 +58,25 @@ public:
 
 private:
     QStringList FTexts;
+};
+
+// Base of the window test classes: each test gets its own settings folder
+// and has the error boxes captured while it runs.
+class WindowTest : public QObject {
+protected:
+    std::optional<TestSettings> FSettings;
+    std::optional<CapturedBoxes> FBoxes;
+
+    // From init(); false when the temporary folder could not be made.
+    bool PrepareTest() {
+        FSettings.emplace();
+        FBoxes.emplace();
+        return FSettings->IsValid();
+    }
+    // From cleanup(), once the windows are gone: releasing them may still
+    // write the settings file and show a box.
+    void FinishTest() {
+        FBoxes.reset();
+        FSettings.reset();
+    }
 };

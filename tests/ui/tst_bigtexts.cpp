@@ -4,7 +4,7 @@
 // normal texts keep their word wrap. (How long each step takes is measured by
 // bench/gui, not here.)
 
-#include "UiTestSupport.h"
+#include "MainWindowSupport.h"
 
 #include "app/uFrmTips.h"
 #include "controls/uCompCalcEdit.h"
@@ -17,19 +17,7 @@
 #include <QTest>
 #include <QTextOption>
 
-#include <optional>
-
 namespace {
-
-const QColor PureRed(255, 0, 0);
-const QColor Black(0, 0, 0);
-
-QString Clipboard() {
-    return QGuiApplication::clipboard()->text();
-}
-void SetClipboard(const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
-}
 
 // count terms joined by op: "1+1+...+1".
 QString Chain(int count, const QString& term, QChar op) {
@@ -51,72 +39,36 @@ QString Nested(int depth, int closing) {
 
 } // namespace
 
-class TestBigTexts : public QObject {
+class TestBigTexts : public WindowTest {
     Q_OBJECT
 
 private:
-    std::optional<TestSettings> FSettings;
-    std::optional<CapturedBoxes> FBoxes;
-
     TcompCalcMemo* Input() const { return frmMain->CompCalcMemo; }
     TcompCalcEdit* Result() const { return frmMain->compCalcEdit; }
-    QStringList History() const {
-        QStringList list;
-        for (const std::string& text : frmMain->CalcHistory().History()) {
-            list << QString::fromStdString(text);
-        }
-        return list;
-    }
+    QStringList History() const { return MainHistory(); }
 
     // Both windows as start-up creates them, the tips window switched off;
     // true when the main window is active.
-    bool Start() {
-        if (!FSettings->Write("[WindowSetting]\nShowTips=0\n")) {
-            return false;
-        }
-        frmMain = new TfrmMain(FSettings->Path());
-        FrmTips = new TFrmTips(FSettings->Path());
-        frmMain->show();
-        frmMain->activateWindow();
-        return QTest::qWaitForWindowActive(frmMain);
-    }
+    bool Start() { return StartWindows(*FSettings); }
 
     // Keys go to the control that has the focus, as a keyboard sends them.
-    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* focused = QApplication::focusWidget();
-        if (!focused) {
-            QTest::qFail("no control has the keyboard focus", __FILE__, __LINE__);
-            return;
-        }
-        QTest::keyClick(focused, key, modifiers);
-    }
     static void Type(char ch) {
-        QWidget* focused = QApplication::focusWidget();
-        if (!focused) {
-            QTest::qFail("no control has the keyboard focus", __FILE__, __LINE__);
-            return;
+        if (QWidget* focused = Focused()) {
+            QTest::keyClick(focused, ch);
         }
-        QTest::keyClick(focused, ch);
     }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
     void init() {
-        DecimalMark = ',';
-        FSettings.emplace();
-        QVERIFY(FSettings->IsValid());
-        FBoxes.emplace();
-        SetClipboard(QStringLiteral("before"));
+        PrepareTyping();
+        QVERIFY(PrepareTest());
     }
 
     void cleanup() {
-        delete FrmTips;
-        FrmTips = nullptr;
-        delete frmMain;
-        frmMain = nullptr;
-        FBoxes.reset();
-        FSettings.reset();
+        ReleaseWindows();
+        FinishTest();
     }
 
     // State: "0" selected in the focused input field, a big text on the

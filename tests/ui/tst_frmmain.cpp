@@ -3,7 +3,7 @@
 // copy and paste, the push-pin, the hand-over to the tips window, saving at
 // close, and the faults that reach the error box.
 
-#include "UiTestSupport.h"
+#include "MainWindowSupport.h"
 
 #include "app/uFrmTips.h"
 #include "controls/uCompCalcEdit.h"
@@ -20,20 +20,10 @@
 #include <QToolButton>
 
 #include <map>
-#include <optional>
 
 namespace {
 
-const QColor PureRed(255, 0, 0);
-const QColor Black(0, 0, 0);
 const QString DivisionByZero = QStringLiteral("Error: Dělení nulou.");
-
-QString Clipboard() {
-    return QGuiApplication::clipboard()->text();
-}
-void SetClipboard(const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
-}
 
 // The product of count factors 10000000000: 1E(10 count).
 QString PowerProduct(int count) {
@@ -46,54 +36,26 @@ QString PowerProduct(int count) {
 
 } // namespace
 
-class TestFrmMain : public QObject {
+class TestFrmMain : public WindowTest {
     Q_OBJECT
 
 private:
-    std::optional<TestSettings> FSettings;
-    std::optional<CapturedBoxes> FBoxes;
-
     TfrmMain* Main() const { return frmMain; }
     TcompCalcMemo* Input() const { return frmMain->CompCalcMemo; }
     TcompCalcEdit* Result() const { return frmMain->compCalcEdit; }
-    QStringList History() const {
-        QStringList list;
-        for (const std::string& text : frmMain->CalcHistory().History()) {
-            list << QString::fromStdString(text);
-        }
-        return list;
-    }
+    QStringList History() const { return MainHistory(); }
 
-    // Creates both windows as start-up does and shows the main window.
+    // Creates both windows as start-up does and activates the main window.
     void Open(const std::filesystem::path& path) {
-        frmMain = new TfrmMain(path);
-        FrmTips = new TFrmTips(path);
-        frmMain->show();
+        OpenWindows(path);
         frmMain->activateWindow();
     }
     // Opens with the given settings (the tips window switched off unless they
     // say otherwise) and waits until the main window is the active window.
-    bool Start(const QByteArray& settings = "[WindowSetting]\nShowTips=0\n") {
-        if (!FSettings->Write(settings)) {
-            return false;
-        }
-        Open(FSettings->Path());
-        return QTest::qWaitForWindowActive(frmMain);
-    }
+    bool Start() { return StartWindows(*FSettings); }
+    bool Start(const QByteArray& settings) { return StartWindows(*FSettings, settings); }
 
-    // Keys go to whichever control has the focus, as a keyboard sends them.
-    static QWidget* Focused() {
-        QWidget* focused = QApplication::focusWidget();
-        if (!focused) {
-            QTest::qFail("no control has the keyboard focus", __FILE__, __LINE__);
-        }
-        return focused;
-    }
-    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        if (QWidget* focused = Focused()) {
-            QTest::keyClick(focused, key, modifiers);
-        }
-    }
+    // Types text into the focused control.
     static void Type(const QString& text) {
         if (QWidget* focused = Focused()) {
             QTest::keyClicks(focused, text);
@@ -113,20 +75,13 @@ private slots:
     }
 
     void init() {
-        DecimalMark = ',';
-        FSettings.emplace();
-        QVERIFY(FSettings->IsValid());
-        FBoxes.emplace();
-        SetClipboard(QStringLiteral("before"));
+        PrepareTyping();
+        QVERIFY(PrepareTest());
     }
 
     void cleanup() {
-        delete FrmTips; // may write ShowTips: the boxes are still captured
-        FrmTips = nullptr;
-        delete frmMain;
-        frmMain = nullptr;
-        FBoxes.reset();
-        FSettings.reset();
+        ReleaseWindows();
+        FinishTest();
     }
 
     // State: first start, no settings file.

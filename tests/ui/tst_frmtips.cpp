@@ -11,15 +11,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include <optional>
-
-class TestFrmTips : public QObject {
+class TestFrmTips : public WindowTest {
     Q_OBJECT
 
 private:
-    std::optional<TestSettings> FSettings;
-    std::optional<CapturedBoxes> FBoxes;
-
     TFrmTips* Create() {
         FrmTips = new TFrmTips(FSettings->Path());
         return FrmTips;
@@ -33,16 +28,11 @@ private:
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-    void init() {
-        FSettings.emplace();
-        QVERIFY(FSettings->IsValid());
-        FBoxes.emplace();
-    }
+    void init() { QVERIFY(PrepareTest()); }
 
     void cleanup() {
         Release();
-        FBoxes.reset();
-        FSettings.reset();
+        FinishTest();
     }
 
     void layout() {

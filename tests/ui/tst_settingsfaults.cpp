@@ -4,7 +4,7 @@
 // refused write at close shows one error box and the program still ends, and
 // nothing else in the file is lost.
 
-#include "UiTestSupport.h"
+#include "MainWindowSupport.h"
 
 #include "app/uFrmTips.h"
 #include "ui/uFrmCalc.h"
@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -66,21 +65,14 @@ enum class StartState { Directory, Garbage, LongLine, Fifo, LinkLoop };
 
 Q_DECLARE_METATYPE(StartState)
 
-class TestSettingsFaults : public QObject {
+class TestSettingsFaults : public WindowTest {
     Q_OBJECT
 
 private:
-    std::optional<TestSettings> FSettings;
-    std::optional<CapturedBoxes> FBoxes;
-
     fs::path Path() const { return FSettings->Path(); }
 
     // Creates both windows as start-up does and shows the main window.
-    void Open() {
-        frmMain = new TfrmMain(Path());
-        FrmTips = new TFrmTips(Path());
-        frmMain->show();
-    }
+    void Open() { OpenWindows(Path()); }
 
     // Closes the main window as the user does; true when it went.
     bool Close() {
@@ -92,22 +84,14 @@ private:
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
-    void init() {
-        FSettings.emplace();
-        QVERIFY(FSettings->IsValid());
-        FBoxes.emplace();
-    }
+    void init() { QVERIFY(PrepareTest()); }
 
     void cleanup() {
-        delete FrmTips;
-        FrmTips = nullptr;
-        delete frmMain;
-        frmMain = nullptr;
-        FBoxes.reset();
+        ReleaseWindows();
         // The temporary folder removes whatever the test left at the path.
         std::error_code ignored;
         fs::remove_all(Path(), ignored);
-        FSettings.reset();
+        FinishTest();
     }
 
     // State: both windows open with settings read from the file (position
