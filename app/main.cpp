@@ -4,10 +4,10 @@
 // tips window (which shows itself first when ShowTips is on), then the event
 // loop runs until the main window closes.
 
-#include "app/ErrorBox.h"
-#include "app/SettingsFile.h"
-#include "app/SingleInstance.h"
-#include "app/uFrmTips.h"
+#include "ui/ErrorBox.h"
+#include "settings/SettingsFile.h"
+#include "shell/SingleInstance.h"
+#include "ui/uFrmTips.h"
 #include "engine/NumberText.h"
 #include "ui/uFrmCalc.h"
 

@@ -1,8 +1,8 @@
 #include "ui/uFrmCalc.h"
 
-#include "app/ErrorBox.h"
-#include "app/SettingsFile.h"
-#include "app/uFrmTips.h"
+#include "ui/ErrorBox.h"
+#include "settings/SettingsFile.h"
+#include "ui/uFrmTips.h"
 #include "controls/uCompCalcEdit.h"
 #include "controls/uCompCalcMemo.h"
 #include "engine/NumberText.h"

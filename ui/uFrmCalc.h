@@ -4,7 +4,7 @@
 // calculation command, the history steps and the key map, and keeps its
 // position and the stay-on-top choice in the settings file.
 
-#include "ui/History.h"
+#include "engine/History.h"
 
 #include <QWidget>
 

@@ -13,8 +13,8 @@
 // BIGPASTE_XCLIP set, xclip owns the clipboard instead of the program itself,
 // so that the paste fetches the text through the X server.
 
-#include "app/ErrorBox.h"
-#include "app/uFrmTips.h"
+#include "ui/ErrorBox.h"
+#include "ui/uFrmTips.h"
 #include "controls/uCompCalcEdit.h"
 #include "controls/uCompCalcMemo.h"
 #include "ui/uFrmCalc.h"

@@ -2,9 +2,9 @@
 // Shared by the tests that run both windows: opening them as start-up does,
 // releasing them, the clipboard and the history as the user sees them.
 
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
-#include "app/uFrmTips.h"
+#include "ui/uFrmTips.h"
 #include "engine/NumberText.h"
 #include "ui/uFrmCalc.h"
 

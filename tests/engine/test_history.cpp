@@ -1,7 +1,7 @@
 // The history list: recording with its cap of four and its full-list rule,
 // and the cursor's steps back and forward.
 
-#include "ui/History.h"
+#include "engine/History.h"
 
 #include <gtest/gtest.h>
 

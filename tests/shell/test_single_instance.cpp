@@ -2,7 +2,7 @@
 // to the running instance, cleaning up after crashed runs, and keeping the
 // running instance safe from clients that send anything else.
 
-#include "app/SingleInstance.h"
+#include "shell/SingleInstance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -396,4 +396,4 @@ void TestSingleInstance::runtimeFolder() {
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
-#include "tst_SingleInstance.moc"
+#include "test_single_instance.moc"

@@ -1,6 +1,6 @@
 // The default error box and the guard around event handlers.
 
-#include "app/ErrorBox.h"
+#include "ui/ErrorBox.h"
 
 #include "engine/Exceptions.h"
 
@@ -156,4 +156,4 @@ private slots:
 };
 
 QTEST_MAIN(TestErrorBox)
-#include "tst_errorbox.moc"
+#include "test_error_box.moc"

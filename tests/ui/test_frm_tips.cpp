@@ -1,9 +1,9 @@
 // The tips window: its layout and text, ShowTips read at creation and written
 // at release, Esc and the close box that only hide it.
 
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
-#include "app/uFrmTips.h"
+#include "ui/uFrmTips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -224,4 +224,4 @@ private slots:
 };
 
 QTEST_MAIN(TestFrmTips)
-#include "tst_frmtips.moc"
+#include "test_frm_tips.moc"

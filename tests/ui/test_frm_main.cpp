@@ -3,9 +3,9 @@
 // copy and paste, the push-pin, the hand-over to the tips window, saving at
 // close, and the faults that reach the error box.
 
-#include "MainWindowSupport.h"
+#include "tests/ui/MainWindowSupport.h"
 
-#include "app/uFrmTips.h"
+#include "ui/uFrmTips.h"
 #include "controls/uCompCalcEdit.h"
 #include "controls/uCompCalcMemo.h"
 #include "engine/NumberText.h"
@@ -841,4 +841,4 @@ private slots:
 };
 
 QTEST_MAIN(TestFrmMain)
-#include "tst_frmmain.moc"
+#include "test_frm_main.moc"

@@ -1,6 +1,6 @@
-#include "app/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
-#include "app/IniProfile.h"
+#include "settings/IniProfile.h"
 
 #include <cstdint>
 #include <utility>

@@ -2,7 +2,7 @@
 // key's line, or one added key or section), and how a refused write leaves
 // the file and its folder.
 
-#include "app/IniProfile.h"
+#include "settings/IniProfile.h"
 #include "tests/settings/TestFolder.h"
 
 #include <csignal>

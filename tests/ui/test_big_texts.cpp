@@ -4,9 +4,9 @@
 // normal texts keep their word wrap. (How long each step takes is measured by
 // bench/gui, not here.)
 
-#include "MainWindowSupport.h"
+#include "tests/ui/MainWindowSupport.h"
 
-#include "app/uFrmTips.h"
+#include "ui/uFrmTips.h"
 #include "controls/uCompCalcEdit.h"
 #include "controls/uCompCalcMemo.h"
 #include "engine/NumberText.h"
@@ -232,4 +232,4 @@ private slots:
 };
 
 QTEST_MAIN(TestBigTexts)
-#include "tst_bigtexts.moc"
+#include "test_big_texts.moc"

@@ -1,7 +1,7 @@
 // The settings path, the integer and Boolean reading rules, and the settings
 // object's writes and refusals.
 
-#include "app/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "tests/settings/TestFolder.h"
 
 #include <climits>

@@ -305,4 +305,4 @@ private slots:
 };
 
 QTEST_MAIN(TestCalcMemo)
-#include "tst_calcmemo.moc"
+#include "test_calc_memo.moc"

@@ -4,9 +4,9 @@
 // refused write at close shows one error box and the program still ends, and
 // nothing else in the file is lost.
 
-#include "MainWindowSupport.h"
+#include "tests/ui/MainWindowSupport.h"
 
-#include "app/uFrmTips.h"
+#include "ui/uFrmTips.h"
 #include "ui/uFrmCalc.h"
 
 #include <QApplication>
@@ -251,4 +251,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSettingsFaults)
-#include "tst_settingsfaults.moc"
+#include "test_settings_faults.moc"

@@ -2,8 +2,8 @@
 // line. Reads give the defaults where keys are unreadable and keep memory
 // bounded; writes keep every other byte.
 
-#include "app/IniProfile.h"
-#include "app/SettingsFile.h"
+#include "settings/IniProfile.h"
+#include "settings/SettingsFile.h"
 #include "tests/settings/TestFolder.h"
 
 #include <random>

@@ -1,7 +1,7 @@
-#include "app/uFrmTips.h"
+#include "ui/uFrmTips.h"
 
-#include "app/ErrorBox.h"
-#include "app/SettingsFile.h"
+#include "ui/ErrorBox.h"
+#include "settings/SettingsFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "ui/History.h"
+#include "engine/History.h"
 
 void THistory::RecordHistory(const std::string& text) {
     // The oldest entry goes before the comparison: a full list shrinks by one

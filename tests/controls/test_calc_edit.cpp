@@ -298,4 +298,4 @@ private slots:
 };
 
 QTEST_MAIN(TestCalcEdit)
-#include "tst_calcedit.moc"
+#include "test_calc_edit.moc"
