@@ -37,41 +37,41 @@ struct RunRow {
 };
 
 const RunRow RunRows[] = {
-    {"LinesFromInput", {}, "2+3\n7/2\n", "5\n3.5\n", 0},
-    {"CrLfAndEmptyLinesAreZero", {}, "2+3\r\n\r\n\n", "5\n0\n0\n", 0},
-    {"LastLineWithoutNewline", {}, "1\n2*3", "1\n6\n", 0},
-    {"CarriageReturnInsideALine", {}, "2\r3\n", "Error: Chybný výraz.\n", 1},
-    {"CarriageReturnWithoutNewlineStays", {}, "2\r", "Error: Chybný výraz.\n", 1},
-    {"NulByteInALine",
+    {"lines_from_input", {}, "2+3\n7/2\n", "5\n3.5\n", 0},
+    {"cr_lf_and_empty_lines_are_zero", {}, "2+3\r\n\r\n\n", "5\n0\n0\n", 0},
+    {"last_line_without_newline", {}, "1\n2*3", "1\n6\n", 0},
+    {"carriage_return_inside_a_line", {}, "2\r3\n", "Error: Chybný výraz.\n", 1},
+    {"carriage_return_without_newline_stays", {}, "2\r", "Error: Chybný výraz.\n", 1},
+    {"nul_byte_in_a_line",
      {},
      std::string("2\0"
                  "3\n",
                  4),
      "Error: Chybný výraz.\n",
      1},
-    {"EmptyInput", {}, "", "", 0},
-    {"ErrorAndFaultLinesKeepTheOrder",
+    {"empty_input", {}, "", "", 0},
+    {"error_and_fault_lines_keep_the_order",
      {},
      "1/0\n" + Overflowing + "\n5\n",
      "Error: Dělení nulou.\nFloating point overflow.\n5\n",
      1},
-    {"ConvertErrorLine",
+    {"convert_error_line",
      {},
      Nines + "\n",
      "'" + Nines + "' is not a valid floating point value.\n",
      1},
-    {"Normalized",
+    {"normalized",
      {"--normalized"},
      "2(3)\n(2)3\n\n1/0\n" + Overflowing + "\n",
      "6\t2*(3)\nError: Chybný výraz.\t(2)3\n0\t0\nError: Dělení nulou.\t1/0\n"
      "Floating point overflow.\n",
      1},
-    {"DecimalMarkOption", {"--decimal-mark=,"}, "7/2\n1.5+1,5\n", "3,5\n3\n", 0},
-    {"ArgumentsInsteadOfInput", {"2+3", "-2*3", "--3", ""}, "9\n", "5\n-6\n3\n0\n", 0},
-    {"OptionAfterExpressions", {"7/2", "--decimal-mark=,"}, "", "3,5\n", 0},
-    {"DoubleDashEndsOptions", {"--", "--help"}, "", "Error: Jiná chyba.\n", 1},
-    {"DoubleDashAloneReadsInput", {"--"}, "4\n", "4\n", 0},
-    {"HelpWins", {"1/0", "--help"}, "", NumerkaCalcUsage, 0},
+    {"decimal_mark_option", {"--decimal-mark=,"}, "7/2\n1.5+1,5\n", "3,5\n3\n", 0},
+    {"arguments_instead_of_input", {"2+3", "-2*3", "--3", ""}, "9\n", "5\n-6\n3\n0\n", 0},
+    {"option_after_expressions", {"7/2", "--decimal-mark=,"}, "", "3,5\n", 0},
+    {"double_dash_ends_options", {"--", "--help"}, "", "Error: Jiná chyba.\n", 1},
+    {"double_dash_alone_reads_input", {"--"}, "4\n", "4\n", 0},
+    {"help_wins", {"1/0", "--help"}, "", NumerkaCalcUsage, 0},
 };
 
 class CliRun : public ::testing::TestWithParam<RunRow> {
@@ -100,9 +100,9 @@ struct UsageRow {
 };
 
 const UsageRow UsageRows[] = {
-    {"MarkOfTwoBytes", {"--decimal-mark=ab"}}, {"EmptyMark", {"--decimal-mark="}},
-    {"DigitMark", {"--decimal-mark=5"}},       {"MarkWithoutValue", {"--decimal-mark", "2"}},
-    {"UnknownOption", {"2", "--precision=3"}},
+    {"mark_of_two_bytes", {"--decimal-mark=ab"}}, {"empty_mark", {"--decimal-mark="}},
+    {"digit_mark", {"--decimal-mark=5"}},       {"mark_without_value", {"--decimal-mark", "2"}},
+    {"unknown_option", {"2", "--precision=3"}},
 };
 
 class CliUsage : public ::testing::TestWithParam<UsageRow> {

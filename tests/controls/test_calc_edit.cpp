@@ -108,13 +108,13 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<int>("rebuilds");
 
-        QTest::newRow("Alignment right again") << "Alignment" << double(taRightJustify) << 0;
-        QTest::newRow("Alignment centre") << "Alignment" << double(taCenter) << 1;
-        QTest::newRow("Digits 25 again") << "Digits" << 25.0 << 0;
-        QTest::newRow("Digits 30") << "Digits" << 30.0 << 1;
-        QTest::newRow("Value 0 again") << "Value" << 0.0 << 0;
-        QTest::newRow("Value 1,5") << "Value" << 1.5 << 1;
-        QTest::newRow("Value -0 equals 0") << "Value" << -0.0 << 0;
+        QTest::newRow("alignment_right_again") << "Alignment" << double(taRightJustify) << 0;
+        QTest::newRow("alignment_centre") << "Alignment" << double(taCenter) << 1;
+        QTest::newRow("digits_25_again") << "Digits" << 25.0 << 0;
+        QTest::newRow("digits_30") << "Digits" << 30.0 << 1;
+        QTest::newRow("value_0_again") << "Value" << 0.0 << 0;
+        QTest::newRow("value_1_5") << "Value" << 1.5 << 1;
+        QTest::newRow("value_minus_0_equals_0") << "Value" << -0.0 << 0;
     }
 
     void settersRebuildOnlyOnChange() {
@@ -179,15 +179,15 @@ private slots:
         QTest::addColumn<QString>("clip");
         QTest::addColumn<QString>("after");
 
-        QTest::newRow("room for three") << 5 << "12" << 2 << 0 << "34567"
+        QTest::newRow("room_for_three") << 5 << "12" << 2 << 0 << "34567"
                                         << "12345";
-        QTest::newRow("selection frees room") << 5 << "12345" << 1 << 3 << "abcd"
+        QTest::newRow("selection_frees_room") << 5 << "12345" << 1 << 3 << "abcd"
                                               << "1abc5";
-        QTest::newRow("full field") << 5 << "12345" << 5 << 0 << "6"
+        QTest::newRow("full_field") << 5 << "12345" << 5 << 0 << "6"
                                     << "12345";
-        QTest::newRow("line breaks removed") << 9 << "" << 0 << 0 << "1\n2\r\n3"
+        QTest::newRow("line_breaks_removed") << 9 << "" << 0 << 0 << "1\n2\r\n3"
                                              << "123";
-        QTest::newRow("Digits 0: no limit") << 0 << "1" << 1 << 0 << "234567890"
+        QTest::newRow("digits_0_no_limit") << 0 << "1" << 1 << 0 << "234567890"
                                             << "1234567890";
     }
 

@@ -96,17 +96,17 @@ private slots:
             const char* row;
             int key;
         } typed[] = {
-            {"operator after digits", Qt::Key_Asterisk},
-            {"mul-div after mul-div", Qt::Key_Slash},
-            {"sign after mul-div", Qt::Key_Minus},
-            {"third sign", Qt::Key_Minus},
-            {"mul-div before a lone mul-div", Qt::Key_Asterisk},
-            {"selected mul-div counts as after", Qt::Key_Slash},
-            {"sign replaces selected mul-div", Qt::Key_Plus},
-            {"sign replaces all", Qt::Key_Minus},
-            {"backspace after operator", Qt::Key_Backspace},
-            {"point dropped", Qt::Key_Period},
-            {"space dropped", Qt::Key_Space},
+            {"operator_after_digits", Qt::Key_Asterisk},
+            {"mul_div_after_mul_div", Qt::Key_Slash},
+            {"sign_after_mul_div", Qt::Key_Minus},
+            {"third_sign", Qt::Key_Minus},
+            {"mul_div_before_a_lone_mul_div", Qt::Key_Asterisk},
+            {"selected_mul_div_counts_as_after", Qt::Key_Slash},
+            {"sign_replaces_selected_mul_div", Qt::Key_Plus},
+            {"sign_replaces_all", Qt::Key_Minus},
+            {"backspace_after_operator", Qt::Key_Backspace},
+            {"point_dropped", Qt::Key_Period},
+            {"space_dropped", Qt::Key_Space},
         };
         for (const auto& t : typed) {
             const KeystrokeRow& r = Row(t.row);
@@ -149,18 +149,18 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
 
-        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-        QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
-        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier);
-        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
-        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier);
-        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier);
-        QTest::newRow("Ctrl+X") << int(Qt::Key_X) << int(Qt::ControlModifier);
-        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier);
-        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier);
-        QTest::newRow("Ctrl+Backspace") << int(Qt::Key_Backspace) << int(Qt::ControlModifier);
-        QTest::newRow("Alt+5") << int(Qt::Key_5) << int(Qt::AltModifier);
+        QTest::newRow("enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad_enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("shift_enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+        QTest::newRow("ctrl_enter") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::newRow("esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("ctrl_v") << int(Qt::Key_V) << int(Qt::ControlModifier);
+        QTest::newRow("ctrl_c") << int(Qt::Key_C) << int(Qt::ControlModifier);
+        QTest::newRow("ctrl_x") << int(Qt::Key_X) << int(Qt::ControlModifier);
+        QTest::newRow("ctrl_z") << int(Qt::Key_Z) << int(Qt::ControlModifier);
+        QTest::newRow("ctrl_a") << int(Qt::Key_A) << int(Qt::ControlModifier);
+        QTest::newRow("ctrl_backspace") << int(Qt::Key_Backspace) << int(Qt::ControlModifier);
+        QTest::newRow("alt_5") << int(Qt::Key_5) << int(Qt::AltModifier);
     }
 
     void controlKeysDoNothing() {
@@ -234,8 +234,8 @@ private slots:
     // against the text the ones before it left.
     void severalCharactersAtOnce_data() {
         QTest::addColumn<bool>("inputMethod");
-        QTest::newRow("input method commit") << true;
-        QTest::newRow("key event with several characters") << false;
+        QTest::newRow("input_method_commit") << true;
+        QTest::newRow("key_event_with_several_characters") << false;
     }
 
     void severalCharactersAtOnce() {
@@ -275,10 +275,10 @@ private slots:
         QTest::addColumn<int>("selLength");
 
         QTest::newRow("inside") << 1 << 2 << 1 << 2;
-        QTest::newRow("caret only") << 3 << 0 << 3 << 0;
-        QTest::newRow("length past the end") << 2 << 99 << 2 << 3;
-        QTest::newRow("start past the end") << 9 << 1 << 5 << 0;
-        QTest::newRow("negative start") << -2 << 1 << 0 << 1;
+        QTest::newRow("caret_only") << 3 << 0 << 3 << 0;
+        QTest::newRow("length_past_the_end") << 2 << 99 << 2 << 3;
+        QTest::newRow("start_past_the_end") << 9 << 1 << 5 << 0;
+        QTest::newRow("negative_start") << -2 << 1 << 0 << 1;
     }
 
     void selectionSetting() {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 namespace {
@@ -42,14 +41,8 @@ TEST_P(KeystrokeTest, PassesOrIsRefused) {
     EXPECT_EQ(KeyPassesFilter(row.text, row.selStart, row.typed), row.passes);
 }
 
-std::string RowName(const testing::TestParamInfo<KeystrokeRow>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, KeystrokeTest, testing::ValuesIn(KeystrokeRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Rows, KeystrokeTest, testing::ValuesIn(KeystrokeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Positions the caller could pass outside the text hold no character.
 TEST(KeyPassesFilterTest, SelectionStartOutsideTheText) {

@@ -36,17 +36,17 @@ TEST_P(RecordHistoryTest, LeavesTheList) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, RecordHistoryTest,
     ::testing::Values(
-        RecordRow{"FirstEntry", {"1+1"}, {"1+1"}},
-        RecordRow{"SameTextTwiceRecordedOnce", {"1+1", "1+1"}, {"1+1"}},
-        RecordRow{"SameTextAfterAnotherRecordedAgain", {"a", "b", "a"}, {"a", "b", "a"}},
-        RecordRow{"ComparisonIsCaseSensitive", {"a", "A"}, {"a", "A"}},
-        RecordRow{"FourFit", {"a", "b", "c", "d"}, {"a", "b", "c", "d"}},
-        RecordRow{"FiveLeaveTheLastFour",
+        RecordRow{"first_entry", {"1+1"}, {"1+1"}},
+        RecordRow{"same_text_twice_recorded_once", {"1+1", "1+1"}, {"1+1"}},
+        RecordRow{"same_text_after_another_recorded_again", {"a", "b", "a"}, {"a", "b", "a"}},
+        RecordRow{"comparison_is_case_sensitive", {"a", "A"}, {"a", "A"}},
+        RecordRow{"four_fit", {"a", "b", "c", "d"}, {"a", "b", "c", "d"}},
+        RecordRow{"five_leave_the_last_four",
                   {"1+1", "2+2", "3+3", "4+4", "5+5"},
                   {"2+2", "3+3", "4+4", "5+5"}},
-        RecordRow{"NewestAgainOnAFullListLeavesThree", {"a", "b", "c", "d", "d"}, {"b", "c", "d"}},
-        RecordRow{"NewestAgainOnThreeKeepsThree", {"b", "c", "d", "d"}, {"b", "c", "d"}},
-        RecordRow{"EmptyTextIsAnEntry", {"5", ""}, {"5", ""}}),
+        RecordRow{"newest_again_on_a_full_list_leaves_three", {"a", "b", "c", "d", "d"}, {"b", "c", "d"}},
+        RecordRow{"newest_again_on_three_keeps_three", {"b", "c", "d", "d"}, {"b", "c", "d"}},
+        RecordRow{"empty_text_is_an_entry", {"5", ""}, {"5", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HistoryTest, StartsEmptyAtTheNewestEndNotBrowsing) {

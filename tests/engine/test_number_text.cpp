@@ -31,42 +31,42 @@ struct TextRow {
 const double LargestDoubleBelow0_0001 = std::nextafter(0.0001, 0.0);
 
 const TextRow TextRows[] = {
-    {"OneThirdDouble", 1.0 / 3.0, "0,333333333333333"},
-    {"TwoThirdsDouble", 2.0 / 3.0, "0,666666666666667"},
-    {"TenPow15", 1e15L, "1E15"},
-    {"TenPow14", 1e14L, "100000000000000"},
-    {"FifteenNines", 999999999999999.0L, "999999999999999"},
-    {"FifteenNinesAndHalf", 999999999999999.5L, "1E15"},
-    {"HalfAtDigit16", 100000000000000.5L, "100000000000001"},
-    {"NegativeHalfAtDigit16", -100000000000000.5L, "-100000000000001"},
-    {"FiveAtDigit16", 1000000000000005.0L, "1,00000000000001E15"},
-    {"EighteenDigits", 123456789012345678.0L, "1,23456789012346E17"},
-    {"Fraction", 12345.678L, "12345,678"},
-    {"NegativeTwoAndHalf", -2.5L, "-2,5"},
-    {"TenThousandth", 0.0001L, "0,0001"},
-    {"FifteenHundredThousandths", 0.00015L, "0,00015"},
-    {"LargestDoubleBelowTenThousandth", LargestDoubleBelow0_0001, "0,0001"},
-    {"HundredThousandth", 0.00001L, "1E-5"},
-    {"FifteenMillionths", 0.000015L, "1,5E-5"},
-    {"Millionth", 0.000001L, "1E-6"},
-    {"TenPow100", 1e100L, "1E100"},
-    {"Zero", 0.0L, "0"},
-    {"NegativeZero", -0.0L, "0"},
-    {"LargestDouble", DBL_MAX, "1,79769313486232E308"},
-    {"SmallestNormalDouble", DBL_MIN, "2,2250738585072E-308"},
-    {"SmallestSubnormalDouble", std::numeric_limits<double>::denorm_min(), "4,94065645841247E-324"},
-    {"LargestExtended", LDBL_MAX, "1,18973149535723E4932"},
+    {"one_third_double", 1.0 / 3.0, "0,333333333333333"},
+    {"two_thirds_double", 2.0 / 3.0, "0,666666666666667"},
+    {"ten_pow15", 1e15L, "1E15"},
+    {"ten_pow14", 1e14L, "100000000000000"},
+    {"fifteen_nines", 999999999999999.0L, "999999999999999"},
+    {"fifteen_nines_and_half", 999999999999999.5L, "1E15"},
+    {"half_at_digit16", 100000000000000.5L, "100000000000001"},
+    {"negative_half_at_digit16", -100000000000000.5L, "-100000000000001"},
+    {"five_at_digit16", 1000000000000005.0L, "1,00000000000001E15"},
+    {"eighteen_digits", 123456789012345678.0L, "1,23456789012346E17"},
+    {"fraction", 12345.678L, "12345,678"},
+    {"negative_two_and_half", -2.5L, "-2,5"},
+    {"ten_thousandth", 0.0001L, "0,0001"},
+    {"fifteen_hundred_thousandths", 0.00015L, "0,00015"},
+    {"largest_double_below_ten_thousandth", LargestDoubleBelow0_0001, "0,0001"},
+    {"hundred_thousandth", 0.00001L, "1E-5"},
+    {"fifteen_millionths", 0.000015L, "1,5E-5"},
+    {"millionth", 0.000001L, "1E-6"},
+    {"ten_pow100", 1e100L, "1E100"},
+    {"zero", 0.0L, "0"},
+    {"negative_zero", -0.0L, "0"},
+    {"largest_double", DBL_MAX, "1,79769313486232E308"},
+    {"smallest_normal_double", DBL_MIN, "2,2250738585072E-308"},
+    {"smallest_subnormal_double", std::numeric_limits<double>::denorm_min(), "4,94065645841247E-324"},
+    {"largest_extended", LDBL_MAX, "1,18973149535723E4932"},
     // d16 alone decides: digits after it play no part.
-    {"Digit16FourThenNines", 1000000000000004.99L, "1E15"},
-    {"Digit16FourThenFive", 1000000000000004.5L, "1E15"},
+    {"digit16_four_then_nines", 1000000000000004.99L, "1E15"},
+    {"digit16_four_then_five", 1000000000000004.5L, "1E15"},
     // Scaled by the first estimate this is 1000000000000004995: one digit too
     // many; divided by ten it rounds to ...500, and d16 = 5 rounds up.
-    {"RoundedAgainAfterTheEstimateCorrection", 1000000000000004.995L, "1,00000000000001E15"},
-    {"ExtendedSubnormal", std::numeric_limits<Extended>::denorm_min(), "0"},
-    {"NegativeExtendedSubnormal", -LDBL_MIN / 4, "0"},
-    {"SmallestNormalExtended", LDBL_MIN, "3,36210314311209E-4932"},
-    {"PlainWithZerosPadded", 1.5e14L, "150000000000000"},
-    {"NegativeExponentForm", -1.5e-5L, "-1,5E-5"},
+    {"rounded_again_after_the_estimate_correction", 1000000000000004.995L, "1,00000000000001E15"},
+    {"extended_subnormal", std::numeric_limits<Extended>::denorm_min(), "0"},
+    {"negative_extended_subnormal", -LDBL_MIN / 4, "0"},
+    {"smallest_normal_extended", LDBL_MIN, "3,36210314311209E-4932"},
+    {"plain_with_zeros_padded", 1.5e14L, "150000000000000"},
+    {"negative_exponent_form", -1.5e-5L, "-1,5E-5"},
 };
 
 std::string WithMark(std::string text, char mark) {
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ResultTextTable,
                                             ::testing::Values(',', '.')),
                          [](const ::testing::TestParamInfo<ResultTextTable::ParamType>& info) {
                              return std::string(std::get<0>(info.param).Name) +
-                                    (std::get<1>(info.param) == ',' ? "_Comma" : "_Point");
+                                    (std::get<1>(info.param) == ',' ? "_comma" : "_point");
                          });
 
 // 10^k prints as 1Ek (or plainly) over the whole extended range: the first
@@ -152,15 +152,15 @@ struct FormRow {
 };
 
 const FormRow FormRows[] = {
-    {"Zero", 0.0L, false, 0, ""},
-    {"NegativeZeroIsNotNegative", -0.0L, false, 0, ""},
-    {"ExtendedSubnormal", -std::numeric_limits<Extended>::denorm_min(), false, 0, ""},
-    {"NegativeTwoAndHalf", -2.5L, true, 1, "25"},
-    {"TenPow15", 1e15L, false, 16, "1"},
-    {"CarryOutOfDigit1", 999999999999999.5L, false, 16, "1"},
-    {"TenThousandth", 0.0001L, false, -3, "1"},
-    {"EighteenDigits", 123456789012345678.0L, false, 18, "123456789012346"},
-    {"OneThird", 1.0L / 3, false, 0, "333333333333333"},
+    {"zero", 0.0L, false, 0, ""},
+    {"negative_zero_is_not_negative", -0.0L, false, 0, ""},
+    {"extended_subnormal", -std::numeric_limits<Extended>::denorm_min(), false, 0, ""},
+    {"negative_two_and_half", -2.5L, true, 1, "25"},
+    {"ten_pow15", 1e15L, false, 16, "1"},
+    {"carry_out_of_digit1", 999999999999999.5L, false, 16, "1"},
+    {"ten_thousandth", 0.0001L, false, -3, "1"},
+    {"eighteen_digits", 123456789012345678.0L, false, 18, "123456789012346"},
+    {"one_third", 1.0L / 3, false, 0, "333333333333333"},
 };
 
 class DecimalFormTable : public ::testing::TestWithParam<FormRow> {};
@@ -216,28 +216,28 @@ struct ReadRow {
 };
 
 const ReadRow ReadRows[] = {
-    {"Integer", "5", ',', 5},
-    {"TrailingMark", "5,", ',', 5},
-    {"LeadingMark", ",5", ',', 0.5L},
-    {"MarkAlone", ",", ',', 0},
-    {"LeadingAndTrailingZeros", "007,50", ',', 7.5L},
-    {"NegativeGroupText", "-5", ',', -5},
-    {"ExponentGroupText", "1,5E-5", ',', 1.5e-5L},
-    {"LargeGroupText", "1E20", ',', 1e20L},
-    {"SpacesAround", "  5  ", ',', 5},
-    {"PlusSign", "+5", ',', 5},
-    {"ExponentLetterWithoutDigits", "5E", ',', 5},
-    {"ExponentSignWithoutDigits", "5e+", ',', 5},
-    {"LowerCaseExponent", "25e-1", ',', 2.5L},
-    {"Exponent499", "1E499", ',', ScalePow10(1, 499)},
-    {"ExponentWithLeadingZeros", "1E0499", ',', ScalePow10(1, 499)},
-    {"MarkFollowedBy5200ZerosAndOne", "," + std::string(5200, '0') + "1", ',', 0},
-    {"PointMark", "2.5", '.', 2.5L},
-    {"NineteenDigitsExact", "9223372036854775807", ',', 9223372036854775807.0L},
-    {"OneTenthCorrectlyRounded", "0,1", ',', 0.1L},
-    {"TwentySevenFractionDigits", "," + std::string(26, '0') + "1", ',', 1e-27L},
-    {"NineteenDigitsAcrossTheMark", "1234567890,123456789", ',', 1234567890.123456789L},
-    {"BelowTheRangeIsZero", "," + std::string(4960, '0') + "1", ',', 0},
+    {"integer", "5", ',', 5},
+    {"trailing_mark", "5,", ',', 5},
+    {"leading_mark", ",5", ',', 0.5L},
+    {"mark_alone", ",", ',', 0},
+    {"leading_and_trailing_zeros", "007,50", ',', 7.5L},
+    {"negative_group_text", "-5", ',', -5},
+    {"exponent_group_text", "1,5E-5", ',', 1.5e-5L},
+    {"large_group_text", "1E20", ',', 1e20L},
+    {"spaces_around", "  5  ", ',', 5},
+    {"plus_sign", "+5", ',', 5},
+    {"exponent_letter_without_digits", "5E", ',', 5},
+    {"exponent_sign_without_digits", "5e+", ',', 5},
+    {"lower_case_exponent", "25e-1", ',', 2.5L},
+    {"exponent499", "1E499", ',', ScalePow10(1, 499)},
+    {"exponent_with_leading_zeros", "1E0499", ',', ScalePow10(1, 499)},
+    {"mark_followed_by5200_zeros_and_one", "," + std::string(5200, '0') + "1", ',', 0},
+    {"point_mark", "2.5", '.', 2.5L},
+    {"nineteen_digits_exact", "9223372036854775807", ',', 9223372036854775807.0L},
+    {"one_tenth_correctly_rounded", "0,1", ',', 0.1L},
+    {"twenty_seven_fraction_digits", "," + std::string(26, '0') + "1", ',', 1e-27L},
+    {"nineteen_digits_across_the_mark", "1234567890,123456789", ',', 1234567890.123456789L},
+    {"below_the_range_is_zero", "," + std::string(4960, '0') + "1", ',', 0},
 };
 
 class ReadNumberTable : public ::testing::TestWithParam<ReadRow> {};
@@ -283,28 +283,28 @@ struct RefusalRow {
 };
 
 const RefusalRow RefusalRows[] = {
-    {"Empty", "", ','},
-    {"SpacesOnly", "   ", ','},
-    {"PlusAlone", "+", ','},
-    {"MinusAlone", "-", ','},
-    {"Inf", "INF", ','},
-    {"Nan", "NAN", ','},
-    {"ExponentReadingStopsAt500", "1E5000", ','},
-    {"NegativeExponentReadingStopsAt500", "1E-5000", ','},
-    {"TrailingTab", "1\t", ','},
-    {"LeadingTab", "\t1", ','},
-    {"TwoMarks", "1,2,3", ','},
-    {"CommaWhenMarkIsPoint", "2,5", '.'},
-    {"ExponentWithoutMantissa", "E5", ','},
-    {"InnerSpace", "1 2", ','},
-    {"NulByte", std::string("1\0", 2), ','},
-    {"Nines4933", std::string(4933, '9'), ','},
-    {"Nines5000", std::string(5000, '9'), ','},
+    {"empty", "", ','},
+    {"spaces_only", "   ", ','},
+    {"plus_alone", "+", ','},
+    {"minus_alone", "-", ','},
+    {"inf", "INF", ','},
+    {"nan", "NAN", ','},
+    {"exponent_reading_stops_at500", "1E5000", ','},
+    {"negative_exponent_reading_stops_at500", "1E-5000", ','},
+    {"trailing_tab", "1\t", ','},
+    {"leading_tab", "\t1", ','},
+    {"two_marks", "1,2,3", ','},
+    {"comma_when_mark_is_point", "2,5", '.'},
+    {"exponent_without_mantissa", "E5", ','},
+    {"inner_space", "1 2", ','},
+    {"nul_byte", std::string("1\0", 2), ','},
+    {"nines4933", std::string(4933, '9'), ','},
+    {"nines5000", std::string(5000, '9'), ','},
     // The digits taken as an integer overflow although the number is small.
-    {"MarkThen4933Nines", "," + std::string(4933, '9'), ','},
+    {"mark_then4933_nines", "," + std::string(4933, '9'), ','},
     // The accumulator overflows; the scale of 10^-5200 would make it 0.
-    {"OneMark5200Zeros", "1," + std::string(5200, '0'), ','},
-    {"ValueAboveTheRange", "1E4999", ','},
+    {"one_mark5200_zeros", "1," + std::string(5200, '0'), ','},
+    {"value_above_the_range", "1E4999", ','},
 };
 
 class ReadNumberRefusal : public ::testing::TestWithParam<RefusalRow> {};
@@ -367,16 +367,16 @@ struct BoxRow {
 };
 
 const BoxRow BoxRows[] = {
-    {"Overflow", "Floating point overflow", "Floating point overflow."},
-    {"ConvertError", "'INF' is not a valid floating point value",
+    {"overflow", "Floating point overflow", "Floating point overflow."},
+    {"convert_error", "'INF' is not a valid floating point value",
      "'INF' is not a valid floating point value."},
-    {"Empty", "", ""},
-    {"EndsInFullStop", "Done.", "Done."},
-    {"EndsInMinusBelowFullStop", "a-", "a-"},
-    {"EndsInParenthesisBelowFullStop", "(a)", "(a)"},
-    {"EndsInSlashAboveFullStop", "a/", "a/."},
-    {"EndsInDigit", "Code 7", "Code 7."},
-    {"EndsInUtf8Letter", "Dělení nulou", "Dělení nulou."},
+    {"empty", "", ""},
+    {"ends_in_full_stop", "Done.", "Done."},
+    {"ends_in_minus_below_full_stop", "a-", "a-"},
+    {"ends_in_parenthesis_below_full_stop", "(a)", "(a)"},
+    {"ends_in_slash_above_full_stop", "a/", "a/."},
+    {"ends_in_digit", "Code 7", "Code 7."},
+    {"ends_in_utf8_letter", "Dělení nulou", "Dělení nulou."},
 };
 
 class ErrorBoxTextTable : public ::testing::TestWithParam<BoxRow> {};

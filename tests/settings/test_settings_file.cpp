@@ -41,11 +41,11 @@ struct IntegerCase {
 };
 
 const IntegerCase kIntegerCases[] = {
-    {"hex_0x", "0x1F", 31},
-    {"hex_0X", "0X1F", 31},
+    {"hex_0x_lower", "0x1F", 31},
+    {"hex_0x_upper", "0X1F", 31},
     {"hex_dollar", "$1F", 31},
-    {"hex_x", "x1F", 31},
-    {"hex_X", "X1F", 31},
+    {"hex_x_lower", "x1F", 31},
+    {"hex_x_upper", "X1F", 31},
     {"hex_lower_digits", "$1f", 31},
     {"hex_negative", "-$10", -16},
     {"hex_plus", "+$10", 16},

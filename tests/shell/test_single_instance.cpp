@@ -271,17 +271,17 @@ void TestSingleInstance::onlyTheExactRequestIsTaken_data() {
     QTest::addColumn<bool>("closeAfter"); // end the stream after the bytes
     QTest::addColumn<int>("activations");
 
-    QTest::newRow("the request") << QByteArray("RAISE\n") << true << 1;
-    QTest::newRow("request left open") << QByteArray("RAISE\n") << false << 0;
-    QTest::newRow("without newline") << QByteArray("RAISE") << true << 0;
-    QTest::newRow("lower case") << QByteArray("raise\n") << true << 0;
-    QTest::newRow("request twice") << QByteArray("RAISE\nRAISE\n") << true << 0;
-    QTest::newRow("one byte more") << QByteArray("RAISE\nx") << true << 0;
-    QTest::newRow("zero byte first") << QByteArray("\0RAISE\n", 7) << true << 0;
-    QTest::newRow("nothing, closed") << QByteArray() << true << 0;
-    QTest::newRow("nothing, left open") << QByteArray() << false << 0;
-    QTest::newRow("flood of 4 MB") << QByteArray(4 << 20, 'A') << true << 0;
-    QTest::newRow("request then flood")
+    QTest::newRow("the_request") << QByteArray("RAISE\n") << true << 1;
+    QTest::newRow("request_left_open") << QByteArray("RAISE\n") << false << 0;
+    QTest::newRow("without_newline") << QByteArray("RAISE") << true << 0;
+    QTest::newRow("lower_case") << QByteArray("raise\n") << true << 0;
+    QTest::newRow("request_twice") << QByteArray("RAISE\nRAISE\n") << true << 0;
+    QTest::newRow("one_byte_more") << QByteArray("RAISE\nx") << true << 0;
+    QTest::newRow("zero_byte_first") << QByteArray("\0RAISE\n", 7) << true << 0;
+    QTest::newRow("nothing_closed") << QByteArray() << true << 0;
+    QTest::newRow("nothing_left_open") << QByteArray() << false << 0;
+    QTest::newRow("flood_of_4_mb") << QByteArray(4 << 20, 'A') << true << 0;
+    QTest::newRow("request_then_flood")
         << QByteArray("RAISE\n") + QByteArray(1 << 20, '\n') << true << 0;
 }
 
@@ -338,21 +338,21 @@ void TestSingleInstance::runtimeFolder_data() {
     QTest::addColumn<QString>("prepare");  // what is at <dir>/tmp/numerka-<uid> beforehand
     QTest::addColumn<QString>("expected"); // "xdg", "private" or "none"
 
-    QTest::newRow("private runtime folder") << "<dir>/xdg" << 0700 << "nothing"
+    QTest::newRow("private_runtime_folder") << "<dir>/xdg" << 0700 << "nothing"
                                             << "xdg";
-    QTest::newRow("runtime folder open to group") << "<dir>/xdg" << 0750 << "nothing"
+    QTest::newRow("runtime_folder_open_to_group") << "<dir>/xdg" << 0750 << "nothing"
                                                   << "private";
-    QTest::newRow("runtime folder missing") << "<dir>/none" << 0 << "nothing"
+    QTest::newRow("runtime_folder_missing") << "<dir>/none" << 0 << "nothing"
                                             << "private";
-    QTest::newRow("runtime folder relative") << "xdg" << 0700 << "nothing"
+    QTest::newRow("runtime_folder_relative") << "xdg" << 0700 << "nothing"
                                              << "private";
-    QTest::newRow("no runtime folder") << "" << 0 << "nothing"
+    QTest::newRow("no_runtime_folder") << "" << 0 << "nothing"
                                        << "private";
-    QTest::newRow("own folder left open") << "" << 0 << "folder 0755"
+    QTest::newRow("own_folder_left_open") << "" << 0 << "folder 0755"
                                           << "private";
-    QTest::newRow("link instead of folder") << "" << 0 << "link"
+    QTest::newRow("link_instead_of_folder") << "" << 0 << "link"
                                             << "none";
-    QTest::newRow("file instead of folder") << "" << 0 << "file"
+    QTest::newRow("file_instead_of_folder") << "" << 0 << "file"
                                             << "none";
 }
 

@@ -82,16 +82,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("isError");
-        QTest::newRow("100 KB: 51,200 ones added")
+        QTest::newRow("100_kb_51_200_ones_added")
             << Chain(51200, QStringLiteral("1"), QLatin1Char('+')) << "51200" << false;
-        QTest::newRow("100 KB of products, in groups")
+        QTest::newRow("100_kb_of_products_in_groups")
             << QStringLiteral("(") + Chain(25000, QStringLiteral("1*1"), QLatin1Char('+')) +
                    QStringLiteral(")/4")
             << "6250" << false;
-        QTest::newRow("100,000 nested groups") << Nested(100000, 100000) << "1" << false;
-        QTest::newRow("100,000 groups, one left open")
+        QTest::newRow("100_000_nested_groups") << Nested(100000, 100000) << "1" << false;
+        QTest::newRow("100_000_groups_one_left_open")
             << Nested(100000, 99999) << "Error: Chybí konec závorky." << true;
-        QTest::newRow("100 KB ending in a division by zero")
+        QTest::newRow("100_kb_ending_in_a_division_by_zero")
             << Chain(51199, QStringLiteral("1"), QLatin1Char('+')) + QStringLiteral("/0")
             << "Error: Dělení nulou." << true;
     }

@@ -54,13 +54,13 @@ private slots:
     void guardShowsTheBox_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
-        QTest::newRow("EOverflow") << 0 << "Floating point overflow.";
-        QTest::newRow("EConvertError") << 1 << "'1E5000' is not a valid floating point value.";
-        QTest::newRow("settings write, ends in a path")
+        QTest::newRow("eoverflow") << 0 << "Floating point overflow.";
+        QTest::newRow("econverterror") << 1 << "'1E5000' is not a valid floating point value.";
+        QTest::newRow("settings_write_ends_in_a_path")
             << 2 << "Unable to write to /nonexistent/numerka.ini.";
-        QTest::newRow("message ending in a full stop gets none") << 3 << "Dělení nulou.";
-        QTest::newRow("out of memory") << 4 << "Out of memory.";
-        QTest::newRow("other std::exception") << 5 << "vector too long.";
+        QTest::newRow("message_ending_in_a_full_stop_gets_none") << 3 << "Dělení nulou.";
+        QTest::newRow("out_of_memory") << 4 << "Out of memory.";
+        QTest::newRow("other_std_exception") << 5 << "vector too long.";
     }
     void guardShowsTheBox() {
         QFETCH(int, kind);
@@ -98,9 +98,9 @@ private slots:
         QTest::addColumn<int>("digits");
         QTest::addColumn<bool>("whole");
         const int frame = int(QStringLiteral("'' is not a valid floating point value.").size());
-        QTest::newRow("just at the limit") << MaxErrorBoxText - frame << true;
-        QTest::newRow("one over the limit") << MaxErrorBoxText - frame + 1 << false;
-        QTest::newRow("a million digits") << 1024 * 1024 << false;
+        QTest::newRow("just_at_the_limit") << MaxErrorBoxText - frame << true;
+        QTest::newRow("one_over_the_limit") << MaxErrorBoxText - frame + 1 << false;
+        QTest::newRow("a_million_digits") << 1024 * 1024 << false;
     }
     void longTextsAreCutInTheMiddle() {
         QFETCH(int, digits);

@@ -147,18 +147,18 @@ private slots:
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("input field")
+        QTest::newRow("input_field")
             << "CompCalcMemo" << QRect(8, 8, 482, 24) << 15 << "Tahoma" << QString();
-        QTest::newRow("=") << "btnAnswer" << QRect(496, 8, 34, 24) << 15 << "Arial Unicode MS"
+        QTest::newRow("equals_button") << "btnAnswer" << QRect(496, 8, 34, 24) << 15 << "Arial Unicode MS"
                            << "Spočítat ( Enter )";
-        QTest::newRow("result field")
+        QTest::newRow("result_field")
             << "compCalcEdit" << QRect(536, 8, 235, 24) << 15 << "Tahoma" << QString();
-        QTest::newRow("C") << "btnClearAll" << QRect(777, 8, 34, 24) << 15 << "Arial Unicode MS"
+        QTest::newRow("c_button") << "btnClearAll" << QRect(777, 8, 34, 24) << 15 << "Arial Unicode MS"
                            << "Vynulovat ( Esc )";
-        QTest::newRow("push-pin") << "spbAlwaysOnTop" << QRect(817, 8, 34, 24) << 15
+        QTest::newRow("push_pin") << "spbAlwaysOnTop" << QRect(817, 8, 34, 24) << 15
                                   << "Arial Unicode MS"
                                   << "Vždy na vrchu (Stay on top)";
-        QTest::newRow("tips button")
+        QTest::newRow("tips_button")
             << "BitBtn1" << QRect(857, 8, 34, 24) << 15 << "Arial Unicode MS" << QString();
     }
     void controlPlaces() {
@@ -240,8 +240,8 @@ private slots:
     // keeps 7/2 and the focus.
     void enterCalculates_data() {
         QTest::addColumn<int>("key");
-        QTest::newRow("Return") << int(Qt::Key_Return);
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("keypad_enter") << int(Qt::Key_Enter);
     }
     void enterCalculates() {
         QFETCH(int, key);
@@ -398,12 +398,12 @@ private slots:
     void historyThroughTheWindow_data() {
         QTest::addColumn<QStringList>("calculated");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("five calculations leave the last four")
+        QTest::newRow("five_calculations_leave_the_last_four")
             << QStringList{"1+1", "2+2", "3+3", "4+4", "5+5"}
             << QStringList{"2+2", "3+3", "4+4", "5+5"};
-        QTest::newRow("the same text twice is recorded once")
+        QTest::newRow("the_same_text_twice_is_recorded_once")
             << QStringList{"1+1", "1+1"} << QStringList{"1+1"};
-        QTest::newRow("the same text twice on a full list leaves three")
+        QTest::newRow("the_same_text_twice_on_a_full_list_leaves_three")
             << QStringList{"1+1", "2+2", "3+3", "4+4", "4+4"} << QStringList{"2+2", "3+3", "4+4"};
     }
     void historyThroughTheWindow() {
@@ -423,18 +423,18 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("inResultField");
         QTest::addColumn<bool>("emptied");
-        QTest::newRow("Shift alone empties") << int(Qt::Key_Shift) << false << true;
-        QTest::newRow("Ctrl alone empties") << int(Qt::Key_Control) << false << true;
-        QTest::newRow("Alt alone keeps") << int(Qt::Key_Alt) << false << false;
-        QTest::newRow("Left keeps") << int(Qt::Key_Left) << false << false;
-        QTest::newRow("Right keeps") << int(Qt::Key_Right) << false << false;
-        QTest::newRow("C keeps") << int(Qt::Key_C) << false << false;
-        QTest::newRow("V keeps") << int(Qt::Key_V) << false << false;
-        QTest::newRow("a digit empties") << int(Qt::Key_7) << false << true;
-        QTest::newRow("Delete empties") << int(Qt::Key_Delete) << false << true;
-        QTest::newRow("Home empties") << int(Qt::Key_Home) << false << true;
-        QTest::newRow("Shift in the result field keeps") << int(Qt::Key_Shift) << true << false;
-        QTest::newRow("Home in the result field keeps") << int(Qt::Key_Home) << true << false;
+        QTest::newRow("shift_alone_empties") << int(Qt::Key_Shift) << false << true;
+        QTest::newRow("ctrl_alone_empties") << int(Qt::Key_Control) << false << true;
+        QTest::newRow("alt_alone_keeps") << int(Qt::Key_Alt) << false << false;
+        QTest::newRow("left_keeps") << int(Qt::Key_Left) << false << false;
+        QTest::newRow("right_keeps") << int(Qt::Key_Right) << false << false;
+        QTest::newRow("c_keeps") << int(Qt::Key_C) << false << false;
+        QTest::newRow("v_keeps") << int(Qt::Key_V) << false << false;
+        QTest::newRow("a_digit_empties") << int(Qt::Key_7) << false << true;
+        QTest::newRow("delete_empties") << int(Qt::Key_Delete) << false << true;
+        QTest::newRow("home_empties") << int(Qt::Key_Home) << false << true;
+        QTest::newRow("shift_in_the_result_field_keeps") << int(Qt::Key_Shift) << true << false;
+        QTest::newRow("home_in_the_result_field_keeps") << int(Qt::Key_Home) << true << false;
     }
     void keysThatEmptyTheResult() {
         QFETCH(int, key);
@@ -516,9 +516,9 @@ private slots:
     // black, the history kept.
     void escClears_data() {
         QTest::addColumn<QString>("focus");
-        QTest::newRow("from the input field") << "input";
-        QTest::newRow("from the result field") << "result";
-        QTest::newRow("from a button") << "button";
+        QTest::newRow("from_the_input_field") << "input";
+        QTest::newRow("from_the_result_field") << "result";
+        QTest::newRow("from_a_button") << "button";
     }
     void escClears() {
         QFETCH(QString, focus);
@@ -583,13 +583,13 @@ private slots:
         QTest::addColumn<int>("selLength");
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("caret in the middle") << true << 2 << 0 << "*5"
+        QTest::newRow("caret_in_the_middle") << true << 2 << 0 << "*5"
                                              << "12+34*5";
-        QTest::newRow("selection deleted first") << true << 0 << 2 << "*5"
+        QTest::newRow("selection_deleted_first") << true << 0 << 2 << "*5"
                                                  << "+34*5";
-        QTest::newRow("not filtered") << true << 5 << 0 << "1.5 x"
+        QTest::newRow("not_filtered") << true << 5 << 0 << "1.5 x"
                                       << "12+341.5 x";
-        QTest::newRow("focus in the result field keeps the selection") << false << 0 << 2 << "-1"
+        QTest::newRow("focus_in_the_result_field_keeps_the_selection") << false << 0 << 2 << "-1"
                                                                        << "12+34-1";
     }
     void ctrlVAppendsAtTheEnd() {
@@ -705,17 +705,17 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<bool>("change");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("no file, nothing changed")
+        QTest::newRow("no_file_nothing_changed")
             << QByteArray() << false
             << QStringList{"[WindowSetting]", "LeftPossitions=200", "TopPossitions=200",
                            "StayOnTop=0", "ShowTips=1"};
-        QTest::newRow("same values, nothing changed")
+        QTest::newRow("same_values_nothing_changed")
             << QByteArray("[WindowSetting]\nLeftPossitions=200\nTopPossitions=200\n"
                           "StayOnTop=0\nShowTips=1\n")
             << false
             << QStringList{"[WindowSetting]", "LeftPossitions=200", "TopPossitions=200",
                            "StayOnTop=0", "ShowTips=1"};
-        QTest::newRow("moved, on top, box ticked")
+        QTest::newRow("moved_on_top_box_ticked")
             << QByteArray() << true
             << QStringList{"[WindowSetting]", "LeftPossitions=321", "TopPossitions=-45",
                            "StayOnTop=1", "ShowTips=0"};

@@ -92,13 +92,13 @@ private slots:
     void showTipsAtCreation_data() {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("no file: shown") << QByteArray() << true;
-        QTest::newRow("ShowTips=1: shown") << QByteArray("[WindowSetting]\nShowTips=1\n") << true;
-        QTest::newRow("ShowTips=0: hidden, ticked")
+        QTest::newRow("no_file_shown") << QByteArray() << true;
+        QTest::newRow("showtips_1_shown") << QByteArray("[WindowSetting]\nShowTips=1\n") << true;
+        QTest::newRow("showtips_0_hidden_ticked")
             << QByteArray("[WindowSetting]\nShowTips=0\n") << false;
-        QTest::newRow("ShowTips=-1 means true")
+        QTest::newRow("showtips_1_means_true")
             << QByteArray("[WindowSetting]\nShowTips=-1\n") << true;
-        QTest::newRow("ShowTips=True is no integer: the default, shown")
+        QTest::newRow("showtips_true_is_no_integer_the_default_shown")
             << QByteArray("[WindowSetting]\nShowTips=True\n") << true;
     }
     void showTipsAtCreation() {
@@ -120,13 +120,13 @@ private slots:
         QTest::addColumn<bool>("tick");
         QTest::addColumn<bool>("hideFirst");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first start, box clear") << QByteArray() << false << false << "ShowTips=1";
-        QTest::newRow("box ticked") << QByteArray() << true << false << "ShowTips=0";
-        QTest::newRow("hidden with Esc, box clear")
+        QTest::newRow("first_start_box_clear") << QByteArray() << false << false << "ShowTips=1";
+        QTest::newRow("box_ticked") << QByteArray() << true << false << "ShowTips=0";
+        QTest::newRow("hidden_with_esc_box_clear")
             << QByteArray() << false << true << "ShowTips=1";
-        QTest::newRow("ticked from before, unticked")
+        QTest::newRow("ticked_from_before_unticked")
             << QByteArray("[WindowSetting]\nShowTips=0\n") << false << false << "ShowTips=1";
-        QTest::newRow("ticked from before, left ticked")
+        QTest::newRow("ticked_from_before_left_ticked")
             << QByteArray("[WindowSetting]\nShowTips=0\n") << true << false << "ShowTips=0";
     }
     void releaseWritesShowTips() {
@@ -155,10 +155,10 @@ private slots:
     void escHides_data() {
         QTest::addColumn<bool>("inText");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("check box") << false << int(Qt::NoModifier);
-        QTest::newRow("text field") << true << int(Qt::NoModifier);
-        QTest::newRow("Shift+Esc") << false << int(Qt::ShiftModifier);
-        QTest::newRow("Ctrl+Esc in the text") << true << int(Qt::ControlModifier);
+        QTest::newRow("check_box") << false << int(Qt::NoModifier);
+        QTest::newRow("text_field") << true << int(Qt::NoModifier);
+        QTest::newRow("shift_esc") << false << int(Qt::ShiftModifier);
+        QTest::newRow("ctrl_esc_in_the_text") << true << int(Qt::ControlModifier);
     }
     void escHides() {
         QFETCH(bool, inText);

@@ -193,11 +193,11 @@ private slots:
     void startWithoutUsableFile_data() {
         QTest::addColumn<StartState>("state");
         QTest::addColumn<bool>("writable");
-        QTest::newRow("a directory") << StartState::Directory << false;
-        QTest::newRow("64 KiB of binary garbage") << StartState::Garbage << true;
-        QTest::newRow("one line of 1 MiB") << StartState::LongLine << true;
-        QTest::newRow("a FIFO no one writes to") << StartState::Fifo << false;
-        QTest::newRow("a symbolic link to itself") << StartState::LinkLoop << false;
+        QTest::newRow("a_directory") << StartState::Directory << false;
+        QTest::newRow("64_kib_of_binary_garbage") << StartState::Garbage << true;
+        QTest::newRow("one_line_of_1_mib") << StartState::LongLine << true;
+        QTest::newRow("a_fifo_no_one_writes_to") << StartState::Fifo << false;
+        QTest::newRow("a_symbolic_link_to_itself") << StartState::LinkLoop << false;
     }
     void startWithoutUsableFile() {
         QFETCH(StartState, state);
