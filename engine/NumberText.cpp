@@ -248,87 +248,133 @@ Extended ScalePow10(Extended x, int n) {
     return x;
 }
 
-TDecimalForm DecimalForm(Extended v) {
-    TDecimalForm form;
+namespace {
+
+// The 15-digit decimal form of a value, shared by DecimalForm and ResultText.
+struct TDigits {
+    enum TKind { Zero, NonFinite, Finite } Kind; // Zero also for subnormals
+    bool Negative;
+    int Exponent;   // X of 0.d1d2... x 10^X
+    int Count;      // digits left once trailing zeros are dropped
+    char Digits[15];
+};
+
+TDigits Decompose(Extended v) {
+    TDigits d;
     const unsigned signExponent = SignExponent(v);
     const unsigned field = signExponent & 0x7FFF;
+    d.Negative = (signExponent & 0x8000) != 0;
+    d.Exponent = 0;
+    d.Count = 0;
+    if (field == 0) {
+        d.Kind = TDigits::Zero;
+    } else if (field == 0x7FFF || IsUnsupported(v)) {
+        d.Kind = TDigits::NonFinite;
+    } else {
+        d.Kind = TDigits::Finite;
+        const TRounded r = RoundTo15Digits(v, static_cast<int>(field) - 16383);
+        d.Exponent = r.Exponent;
+        d.Count = WriteDigits15(r.Digits15, d.Digits);
+    }
+    return d;
+}
+
+// Never produced by the checked arithmetic; written as "INF", "-INF" or "NAN"
+// rather than looped over as a number.
+std::size_t WriteNonFinite(Extended v, bool negative, char* out) {
+    std::uint64_t significand;
+    std::memcpy(&significand, &v, sizeof significand);
+    const bool infinite = (SignExponent(v) & 0x7FFF) == 0x7FFF &&
+                          significand == (std::uint64_t(1) << 63);
+    const char* text = !infinite ? "NAN" : negative ? "-INF" : "INF";
+    const std::size_t len = std::strlen(text);
+    std::memcpy(out, text, len);
+    return len;
+}
+
+// d1[,d2...]E[-]power: 1E15, 1,5E-5.
+char* WriteExponentForm(const TDigits& d, char mark, char* p) {
+    *p++ = d.Digits[0];
+    if (d.Count > 1) {
+        *p++ = mark;
+        std::memcpy(p, d.Digits + 1, static_cast<std::size_t>(d.Count - 1));
+        p += d.Count - 1;
+    }
+    *p++ = 'E';
+    const int power = d.Exponent - 1;
+    if (power < 0)
+        *p++ = '-';
+    return WriteUnsigned(static_cast<unsigned>(power < 0 ? -power : power), p);
+}
+
+// Digits with the mark inside or zeros padded after them: 12,5 and 1200.
+char* WriteWholeForm(const TDigits& d, char mark, char* p) {
+    const int x = d.Exponent;
+    if (d.Count <= x) {
+        std::memcpy(p, d.Digits, static_cast<std::size_t>(d.Count));
+        std::memset(p + d.Count, '0', static_cast<std::size_t>(x - d.Count));
+        return p + x;
+    }
+    std::memcpy(p, d.Digits, static_cast<std::size_t>(x));
+    p += x;
+    *p++ = mark;
+    std::memcpy(p, d.Digits + x, static_cast<std::size_t>(d.Count - x));
+    return p + (d.Count - x);
+}
+
+// 0, the mark and zeros before the digits: 0,0125.
+char* WriteFractionForm(const TDigits& d, char mark, char* p) {
+    *p++ = '0';
+    *p++ = mark;
+    std::memset(p, '0', static_cast<std::size_t>(-d.Exponent));
+    p += -d.Exponent;
+    std::memcpy(p, d.Digits, static_cast<std::size_t>(d.Count));
+    return p + d.Count;
+}
+
+} // namespace
+
+TDecimalForm DecimalForm(Extended v) {
+    TDecimalForm form;
+    const TDigits d = Decompose(v);
     // Zero, negative zero and subnormals: the empty form. Infinities and NaN
     // have no decimal form and get the empty one too.
-    if (field == 0 || field == 0x7FFF || IsUnsupported(v))
+    if (d.Kind != TDigits::Finite)
         return form;
-    const TRounded r = RoundTo15Digits(v, static_cast<int>(field) - 16383);
-    char digits[15];
-    const int count = WriteDigits15(r.Digits15, digits);
-    form.Negative = (signExponent & 0x8000) != 0;
-    form.Exponent = r.Exponent;
-    form.Digits.assign(digits, static_cast<std::size_t>(count));
+    form.Negative = d.Negative;
+    form.Exponent = d.Exponent;
+    form.Digits.assign(d.Digits, static_cast<std::size_t>(d.Count));
     return form;
 }
 
 std::size_t ResultTextTo(Extended v, char* out) {
-    const unsigned signExponent = SignExponent(v);
-    const unsigned field = signExponent & 0x7FFF;
-    char* p = out;
-    if (field == 0) {
-        *p = '0';
+    const TDigits d = Decompose(v);
+    if (d.Kind == TDigits::Zero) {
+        *out = '0';
         return 1;
     }
-    if (field == 0x7FFF || IsUnsupported(v)) {
-        // Never produced by the checked arithmetic; written the way the
-        // classic formatter writes them rather than as a number.
-        std::uint64_t significand;
-        std::memcpy(&significand, &v, sizeof significand);
-        const bool infinite = field == 0x7FFF && significand == (std::uint64_t(1) << 63);
-        const char* text = !infinite ? "NAN" : (signExponent & 0x8000) ? "-INF" : "INF";
-        const std::size_t len = std::strlen(text);
-        std::memcpy(out, text, len);
-        return len;
-    }
-    const TRounded r = RoundTo15Digits(v, static_cast<int>(field) - 16383);
-    char d[15];
-    const int count = WriteDigits15(r.Digits15, d);
-    const int x = r.Exponent;
+    if (d.Kind == TDigits::NonFinite)
+        return WriteNonFinite(v, d.Negative, out);
     const char mark = DecimalMark;
-    if (signExponent & 0x8000)
+    char* p = out;
+    if (d.Negative)
         *p++ = '-';
-    if (x > 15 || x < -3) {
-        *p++ = d[0];
-        if (count > 1) {
-            *p++ = mark;
-            std::memcpy(p, d + 1, static_cast<std::size_t>(count - 1));
-            p += count - 1;
-        }
-        *p++ = 'E';
-        const int power = x - 1;
-        if (power < 0)
-            *p++ = '-';
-        p = WriteUnsigned(static_cast<unsigned>(power < 0 ? -power : power), p);
-    } else if (x >= 1) {
-        if (count <= x) {
-            std::memcpy(p, d, static_cast<std::size_t>(count));
-            std::memset(p + count, '0', static_cast<std::size_t>(x - count));
-            p += x;
-        } else {
-            std::memcpy(p, d, static_cast<std::size_t>(x));
-            p += x;
-            *p++ = mark;
-            std::memcpy(p, d + x, static_cast<std::size_t>(count - x));
-            p += count - x;
-        }
-    } else {
-        *p++ = '0';
-        *p++ = mark;
-        std::memset(p, '0', static_cast<std::size_t>(-x));
-        p += -x;
-        std::memcpy(p, d, static_cast<std::size_t>(count));
-        p += count;
-    }
+    if (d.Exponent > 15 || d.Exponent < -3)
+        p = WriteExponentForm(d, mark, p);
+    else if (d.Exponent >= 1)
+        p = WriteWholeForm(d, mark, p);
+    else
+        p = WriteFractionForm(d, mark, p);
     return static_cast<std::size_t>(p - out);
 }
 
 std::string ResultText(Extended v) {
     char buffer[ResultTextCapacity];
     return std::string(buffer, ResultTextTo(v, buffer));
+}
+
+std::string DisplayText(Extended v) {
+    return ResultText(NarrowToDouble(v));
 }
 
 Extended ReadNumber(const std::string& s) {

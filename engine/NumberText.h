@@ -67,6 +67,13 @@ Extended ReadNumber(const char* s, std::size_t len);
 // EOverflow when the rounded value exceeds the double range.
 double NarrowToDouble(Extended v);
 
+// The text a user sees for a result, in the window, on the clipboard and from
+// numerka-calc: the result text of the value narrowed to double. Raises
+// EOverflow when the narrowing fails: DisplayText(1E310L) raises, although
+// ResultText(1E310L) == "1E310"; DisplayText(1.0L / 3) == "0,333333333333333"
+// with "," as DecimalMark.
+std::string DisplayText(Extended v);
+
 // The arithmetic of the calculator: one extended operation, rounded to
 // nearest; raises EOverflow when the result is infinite.
 Extended CheckedAdd(Extended a, Extended b);
