@@ -336,3 +336,9 @@ Extended TCalc::Calculate(const std::string& expr, bool& IsError, std::string& E
     // The short form drops the normalised text; it is not even built.
     return Run(expr, IsError, ErrMsg, nullptr);
 }
+
+TCalcOutcome TCalc::Calculate(const std::string& expr) {
+    TCalcOutcome outcome;
+    outcome.Value = Run(expr, outcome.IsError, outcome.ErrMsg, &outcome.NormalizedExpr);
+    return outcome;
+}

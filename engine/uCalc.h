@@ -25,6 +25,17 @@ inline constexpr const char* OtherError = "Jiná chyba.";
 inline constexpr const char* InvalidExpression = "Chybný výraz.";
 } // namespace CalcMessages
 
+// One calculation as a value: what the long Calculate form reports through
+// its output parameters, for callers that want it in one piece.
+//   TCalc::Calculate("2(3)") -> {6, false, "", "2*(3)"}
+//   TCalc::Calculate("1/0")  -> {0, true, "Dělení nulou.", "1/0"}
+struct TCalcOutcome {
+    Extended Value = 0;
+    bool IsError = false;
+    std::string ErrMsg;         // the calculation error's message, or ""
+    std::string NormalizedExpr; // the normalised text, implied "*" written in
+};
+
 class TCalc {
 public:
     explicit TCalc(const std::string& expr);
@@ -39,6 +50,8 @@ public:
     static Extended Calculate(const std::string& expr, bool& IsError, std::string& ErrMsg,
                               std::string& NormalizedExpr);
     static Extended Calculate(const std::string& expr, bool& IsError, std::string& ErrMsg);
+    // The long form's results as one value; faults pass to the caller alike.
+    static TCalcOutcome Calculate(const std::string& expr);
 
     // The working text without its end marker, every implied "*" written in
     // (what Calculate reports as NormalizedExpr): for 2(3) it is 2*(3).

@@ -14,11 +14,6 @@
 
 namespace {
 
-// The line the result field shows: ResultText of the value narrowed to double.
-std::string Shown(Extended v) {
-    return ResultText(NarrowToDouble(v));
-}
-
 struct ValueRow {
     const char* Name;
     std::string Expr;
@@ -81,7 +76,7 @@ TEST_P(CalcValues, GiveTheValueAndTheNormalisedText) {
     const Extended v = TCalc::Calculate(row.Expr, isError, message, normalized);
     EXPECT_FALSE(isError);
     EXPECT_EQ(message, "");
-    EXPECT_EQ(Shown(v), row.Text);
+    EXPECT_EQ(DisplayText(v), row.Text);
     EXPECT_EQ(normalized, row.Normalized);
 
     // The short form gives the same.
@@ -90,6 +85,13 @@ TEST_P(CalcValues, GiveTheValueAndTheNormalisedText) {
     EXPECT_EQ(TCalc::Calculate(row.Expr, shortError, shortMessage), v);
     EXPECT_FALSE(shortError);
     EXPECT_EQ(shortMessage, "");
+
+    // So does the outcome value.
+    const TCalcOutcome outcome = TCalc::Calculate(row.Expr);
+    EXPECT_EQ(outcome.Value, v);
+    EXPECT_FALSE(outcome.IsError);
+    EXPECT_EQ(outcome.ErrMsg, "");
+    EXPECT_EQ(outcome.NormalizedExpr, row.Normalized);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, CalcValues, ::testing::ValuesIn(ValueRows),
@@ -158,6 +160,12 @@ TEST_P(CalcErrors, ComeBackAsFlagAndMessage) {
     EXPECT_EQ(TCalc::Calculate(row.Expr, shortError, shortMessage), 0);
     EXPECT_TRUE(shortError);
     EXPECT_EQ(shortMessage, row.Message);
+
+    const TCalcOutcome outcome = TCalc::Calculate(row.Expr);
+    EXPECT_EQ(outcome.Value, 0);
+    EXPECT_TRUE(outcome.IsError);
+    EXPECT_EQ(outcome.ErrMsg, row.Message);
+    EXPECT_EQ(outcome.NormalizedExpr, row.Normalized);
 }
 
 // Evaluate itself raises the error; Calculate is the one that catches it.
@@ -181,9 +189,9 @@ TEST(Calc, WithAPointMarkBothSeparatorsStillRead) {
     MarkGuard guard('.');
     bool isError = true;
     std::string message;
-    EXPECT_EQ(Shown(TCalc::Calculate("1,5+1.5", isError, message)), "3");
-    EXPECT_EQ(Shown(TCalc::Calculate("7/2", isError, message)), "3.5");
-    EXPECT_EQ(Shown(TCalc::Calculate("(1/3)*3", isError, message)), "0.999999999999999");
+    EXPECT_EQ(DisplayText(TCalc::Calculate("1,5+1.5", isError, message)), "3");
+    EXPECT_EQ(DisplayText(TCalc::Calculate("7/2", isError, message)), "3.5");
+    EXPECT_EQ(DisplayText(TCalc::Calculate("(1/3)*3", isError, message)), "0.999999999999999");
     EXPECT_FALSE(isError);
 }
 
@@ -239,9 +247,11 @@ TEST(CalcFaults, AResultBeyondTheDoubleRangeOverflowsOnlyWhenNarrowed) {
     EXPECT_FALSE(isError);
     EXPECT_EQ(ResultText(v), "1E310");
     ExpectFault<EOverflow>([&] { NarrowToDouble(v); }, "Floating point overflow");
+    ExpectFault<EOverflow>([&] { DisplayText(v); }, "Floating point overflow");
+    ExpectFault<EOverflow>([&] { DisplayText(-v); }, "Floating point overflow");
 
     const Extended fits = TCalc::Calculate(Product("10000000000", 30), isError, message);
-    EXPECT_EQ(Shown(fits), "1E300");
+    EXPECT_EQ(DisplayText(fits), "1E300");
 }
 
 TEST(CalcFaults, ANumberBeyondTheExtendedRangeRaisesConvertError) {
@@ -311,50 +321,49 @@ TEST(CalcBytes, TheEndMarkerInsideTheTextEndsTheExpression) {
 
 // ---- Deep nesting and long inputs (results only; time is in bench/) -------------
 
-struct Outcome {
-    bool IsError;
-    std::string Message;
-    std::string Text; // the shown result when there is no error
-    std::string Normalized;
+// Calculate with "," as DecimalMark; Text is the shown result when there is
+// no error.
+struct Evaluation : TCalcOutcome {
+    std::string Text;
 };
 
-Outcome Evaluated(const std::string& expr) {
+Evaluation Evaluated(const std::string& expr) {
     MarkGuard guard(',');
-    Outcome o;
-    const Extended v = TCalc::Calculate(expr, o.IsError, o.Message, o.Normalized);
-    if (!o.IsError)
-        o.Text = Shown(v);
-    return o;
+    Evaluation e;
+    static_cast<TCalcOutcome&>(e) = TCalc::Calculate(expr);
+    if (!e.IsError)
+        e.Text = DisplayText(e.Value);
+    return e;
 }
 
 TEST(CalcNesting, AMillionOpenParenthesesAlone) {
     const std::string expr(1000000, '(');
-    const Outcome o = Evaluated(expr);
+    const Evaluation o = Evaluated(expr);
     EXPECT_TRUE(o.IsError);
-    EXPECT_EQ(o.Message, CalcMessages::OtherError);
-    EXPECT_EQ(o.Normalized, expr);
+    EXPECT_EQ(o.ErrMsg, CalcMessages::OtherError);
+    EXPECT_EQ(o.NormalizedExpr, expr);
 }
 
 TEST(CalcNesting, AMillionOpenParenthesesBeforeANumber) {
-    const Outcome o = Evaluated(std::string(1000000, '(') + "1");
+    const Evaluation o = Evaluated(std::string(1000000, '(') + "1");
     EXPECT_TRUE(o.IsError);
-    EXPECT_EQ(o.Message, CalcMessages::MissingParen);
+    EXPECT_EQ(o.ErrMsg, CalcMessages::MissingParen);
 }
 
 TEST(CalcNesting, AMillionClosedGroups) {
     const std::string expr = std::string(1000000, '(') + "7" + std::string(1000000, ')');
-    const Outcome o = Evaluated(expr);
+    const Evaluation o = Evaluated(expr);
     EXPECT_FALSE(o.IsError);
     EXPECT_EQ(o.Text, "7");
-    EXPECT_EQ(o.Normalized, expr);
+    EXPECT_EQ(o.NormalizedExpr, expr);
 }
 
 TEST(CalcNesting, AHundredThousandImpliedProducts) {
     const std::size_t n = 100000;
-    const Outcome o = Evaluated(Repeat("1(", n) + "1" + std::string(n, ')'));
+    const Evaluation o = Evaluated(Repeat("1(", n) + "1" + std::string(n, ')'));
     EXPECT_FALSE(o.IsError);
     EXPECT_EQ(o.Text, "1");
-    EXPECT_EQ(o.Normalized, Repeat("1*(", n) + "1" + std::string(n, ')'));
+    EXPECT_EQ(o.NormalizedExpr, Repeat("1*(", n) + "1" + std::string(n, ')'));
 }
 
 // The suspended sums and products come back with their operators, left
@@ -375,15 +384,15 @@ TEST(CalcNesting, SuspendedOperationsResumeInOrder) {
 TEST(CalcLongInput, AMegabyteOfImpliedProductsStaysLinear) {
     const std::size_t n = 500000;
     const std::string expr = Repeat("2(", n);
-    const Outcome o = Evaluated(expr);
+    const Evaluation o = Evaluated(expr);
     EXPECT_TRUE(o.IsError);
-    EXPECT_EQ(o.Message, CalcMessages::OtherError);
-    EXPECT_EQ(o.Normalized, Repeat("2*(", n));
+    EXPECT_EQ(o.ErrMsg, CalcMessages::OtherError);
+    EXPECT_EQ(o.NormalizedExpr, Repeat("2*(", n));
 }
 
 TEST(CalcLongInput, AMegabyteFlatSum) {
     const std::size_t n = 500000;
-    const Outcome o = Evaluated("1" + Repeat("+1", n - 1));
+    const Evaluation o = Evaluated("1" + Repeat("+1", n - 1));
     EXPECT_FALSE(o.IsError);
     EXPECT_EQ(o.Text, "500000");
 }
@@ -391,10 +400,10 @@ TEST(CalcLongInput, AMegabyteFlatSum) {
 TEST(CalcLongInput, AMegabyteOfSignRunsCollapsesOnce) {
     // Each "---" goes to "+-" in the third pass and to "-" in the fourth.
     const std::size_t n = 300000;
-    const Outcome o = Evaluated("1" + Repeat("---1", n));
+    const Evaluation o = Evaluated("1" + Repeat("---1", n));
     EXPECT_FALSE(o.IsError);
     EXPECT_EQ(o.Text, "-299999");
-    EXPECT_EQ(o.Normalized, "1" + Repeat("-1", n));
+    EXPECT_EQ(o.NormalizedExpr, "1" + Repeat("-1", n));
 }
 
 } // namespace

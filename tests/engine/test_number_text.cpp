@@ -358,6 +358,48 @@ TEST(NarrowToDouble, InRangeAndBelowTheRangeNarrowWithoutFault) {
     EXPECT_EQ(NarrowToDouble(1e-400L), 0.0);
 }
 
+// ---- The shown text: ResultText of the value narrowed to double ----------------
+
+struct DisplayRow {
+    const char* Name;
+    Extended Value;
+    const char* Text; // with "," as DecimalMark
+};
+
+// Where the double's own rounding shows through, the shown text follows it.
+const DisplayRow DisplayRows[] = {
+    {"one_third", 1.0L / 3, "0,333333333333333"},
+    {"whole", 14.0L, "14"},
+    {"negative_fraction", -2.5L, "-2,5"},
+    {"largest_double", static_cast<Extended>(DBL_MAX), "1,79769313486232E308"},
+    {"double_subnormal_keeps_its_own_digits", 1e-320L, "9,99988867182683E-321"},
+    {"below_the_double_range_shows_zero", 1e-400L, "0"},
+    {"sixteenth_digit_rounds_in_extended_first", 0.1L + 0x1p-60L, "0,1"},
+};
+
+class DisplayTextTable : public ::testing::TestWithParam<DisplayRow> {
+protected:
+    MarkGuard FMark{','};
+};
+
+TEST_P(DisplayTextTable, IsTheResultTextOfTheNarrowedValue) {
+    const DisplayRow& row = GetParam();
+    EXPECT_EQ(DisplayText(row.Value), row.Text);
+    EXPECT_EQ(DisplayText(row.Value), ResultText(static_cast<double>(row.Value)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DisplayTextTable, ::testing::ValuesIn(DisplayRows),
+                         [](const ::testing::TestParamInfo<DisplayRow>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+TEST(DisplayText, BeyondTheDoubleRangeRaisesOverflow) {
+    // ResultText writes the extended value; the shown text cannot.
+    EXPECT_EQ(ResultText(1e310L), "1E310");
+    ExpectFault<EOverflow>([] { DisplayText(1e310L); }, "Floating point overflow");
+    ExpectFault<EOverflow>([] { DisplayText(-1e310L); }, "Floating point overflow");
+}
+
 // ---- Error box text --------------------------------------------------------
 
 struct BoxRow {
