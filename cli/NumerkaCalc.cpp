@@ -26,23 +26,18 @@ const char* const NumerkaCalcUsage =
 
 std::string CalcLine(const std::string& expr, bool normalized, bool& ok) {
     static const std::string Zero = "0";
-    const std::string& text = expr.empty() ? Zero : expr;
     try {
-        bool isError = false;
-        std::string message;
-        std::string normalizedExpr;
-        const Extended value = normalized ? TCalc::Calculate(text, isError, message, normalizedExpr)
-                                          : TCalc::Calculate(text, isError, message);
+        const TCalcOutcome outcome = TCalc::Calculate(expr.empty() ? Zero : expr);
         std::string line;
-        if (isError) {
+        if (outcome.IsError) {
             ok = false;
-            line = "Error: " + message;
+            line = "Error: " + outcome.ErrMsg;
         } else {
-            line = ResultText(NarrowToDouble(value));
+            line = DisplayText(outcome.Value);
         }
         if (normalized) {
             line += '\t';
-            line += normalizedExpr;
+            line += outcome.NormalizedExpr;
         }
         return line;
     } catch (const Exception& e) {

@@ -1,7 +1,9 @@
-// Calculate on arbitrary bytes, with either decimal mark. The line the window
-// would show is always a result text, "Error: " and one of the calculation
-// messages, or the error box's text of a conversion error or an overflow.
+// Calculate on arbitrary bytes, with either decimal mark. The line shown for
+// an expression (numerka-calc's line, the window's result field or error box)
+// is always a result text, "Error: " and one of the calculation messages, or
+// the error box's text of a conversion error or an overflow.
 
+#include "cli/NumerkaCalc.h"
 #include "engine/NumberText.h"
 #include "engine/uCalc.h"
 #include "fuzz/FuzzInput.h"
@@ -16,10 +18,6 @@ bool IsCalcMessage(const std::string& m) {
                               CalcMessages::InvalidExpression})
         if (m == known)
             return true;
-#ifdef NUMERKA_HAS_DEPTH_MESSAGE
-    if (m == CalcMessages::TooDeep)
-        return true;
-#endif
     return false;
 }
 
@@ -59,6 +57,12 @@ bool IsResultText(const std::string& t) {
     return true;
 }
 
+bool IsConvertErrorText(const std::string& line) {
+    static const std::string suffix = "' is not a valid floating point value.";
+    return line.size() >= suffix.size() + 1 && line[0] == '\'' &&
+           line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,32 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     DecimalMark = (in.Byte() & 1) ? ',' : '.';
     const std::string expr = in.Rest();
-    std::string line;
-    try {
-        bool isError = false;
-        std::string msg, normalized;
-        const Extended v = TCalc::Calculate(expr, isError, msg, normalized);
-        if (isError) {
-            if (!IsCalcMessage(msg))
-                FuzzFail("unknown calculation message: " + msg);
-            if (v != 0)
-                FuzzFail("an error returned a value other than 0");
-            line = "Error: " + msg;
-        } else {
-            line = ResultText(NarrowToDouble(v));
-            if (!IsResultText(line))
-                FuzzFail("malformed result text: " + line);
-        }
-    } catch (const EConvertError& e) {
-        static const std::string suffix = "' is not a valid floating point value.";
-        line = ErrorBoxText(e.Message());
-        if (line.size() < suffix.size() + 1 || line[0] != '\'' ||
-            line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
-            FuzzFail("malformed conversion error: " + line);
-    } catch (const EOverflow& e) {
-        line = ErrorBoxText(e.Message());
-        if (line != "Floating point overflow.")
-            FuzzFail("malformed overflow text: " + line);
+    static const std::string ErrorPrefix = "Error: ";
+    bool ok = true;
+    const std::string line = CalcLine(expr, false, ok);
+    if (line.compare(0, ErrorPrefix.size(), ErrorPrefix) == 0) {
+        if (ok)
+            FuzzFail("an error line counted as a result: " + line);
+        if (!IsCalcMessage(line.substr(ErrorPrefix.size())))
+            FuzzFail("unknown calculation message: " + line);
+        // A calculation error gives the value 0.
+        if (TCalc::Calculate(expr).Value != 0)
+            FuzzFail("an error returned a value other than 0");
+    } else if (ok) {
+        if (!IsResultText(line))
+            FuzzFail("malformed result text: " + line);
+    } else if (line != "Floating point overflow." && !IsConvertErrorText(line)) {
+        FuzzFail("malformed fault line: " + line);
     }
     return 0;
 }
