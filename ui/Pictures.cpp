@@ -1,11 +1,12 @@
 #include "ui/Pictures.h"
 
+#include "ui/WindowLook.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 
-const QColor SkyBlue(166, 202, 240);
 const QColor DarkBlue(16, 52, 112);
 
 QPixmap ProductPixmap(int size) {

@@ -8,6 +8,7 @@
 #include "engine/NumberText.h"
 #include "engine/uCalc.h"
 #include "ui/Pictures.h"
+#include "ui/WindowLook.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,14 +21,7 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
-const QColor SkyBlue(166, 202, 240);
 const QColor PureRed(255, 0, 0);
-
-QFont PixelFont(const QString& family, int pixelSize) {
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 // Texts cross to the engine as UTF-8 bytes.
 std::string ToBytes(const QString& text) {
@@ -35,12 +29,6 @@ std::string ToBytes(const QString& text) {
 }
 QString FromBytes(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// The text shown for a result: narrowed to double first, which raises
-// EOverflow for a value beyond the double range (1E310 fits extended only).
-QString DisplayText(Extended value) {
-    return FromBytes(ResultText(NarrowToDouble(value)));
 }
 
 // Switches a window between the stay-on-top and the normal style. Qt puts the
@@ -68,6 +56,18 @@ void SetStayOnTop(QWidget* window, bool onTop) {
     }
 }
 
+// One of the row's buttons: 34 x 24 at x, in the buttons' font.
+template <class TButton>
+TButton* RowButton(QWidget* parent, int x, const QFont& font, const QString& caption,
+                   const QString& toolTip) {
+    auto* button = new TButton(parent);
+    button->setGeometry(x, 8, 34, 24);
+    button->setFont(font);
+    button->setText(caption);
+    button->setToolTip(toolTip);
+    return button;
+}
+
 bool IsArrow(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
@@ -75,9 +75,7 @@ bool IsArrow(int key) {
 } // namespace
 
 TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, FrameFlags()),
       FSettingsPath(std::move(settingsPath)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Numerka"));
@@ -89,19 +87,17 @@ TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
     windowPalette.setColor(QPalette::Window, SkyBlue);
     setPalette(windowPalette);
     setAutoFillBackground(true);
-    setFont(PixelFont(QStringLiteral("Tahoma"), 11));
+    setFont(PixelFont({QStringLiteral("Tahoma")}, 11));
 
-    const QFont fieldFont = PixelFont(QStringLiteral("Tahoma"), 15);
-    const QFont buttonFont = PixelFont(QStringLiteral("Arial Unicode MS"), 15);
+    const QFont fieldFont = PixelFont({QStringLiteral("Tahoma")}, 15);
+    const QFont buttonFont = PixelFont({QStringLiteral("Arial Unicode MS")}, 15);
 
     CompCalcMemo = new TcompCalcMemo(this);
     CompCalcMemo->setGeometry(8, 8, 482, 24);
     CompCalcMemo->setFont(fieldFont);
 
-    btnAnswer = new QPushButton(QStringLiteral("="), this);
-    btnAnswer->setGeometry(496, 8, 34, 24);
-    btnAnswer->setFont(buttonFont);
-    btnAnswer->setToolTip(QStringLiteral("Spočítat ( Enter )"));
+    btnAnswer = RowButton<QPushButton>(this, 496, buttonFont, QStringLiteral("="),
+                                       QStringLiteral("Spočítat ( Enter )"));
 
     compCalcEdit = new TcompCalcEdit(this);
     compCalcEdit->setGeometry(536, 8, 235, 24);
@@ -110,23 +106,17 @@ TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
     compCalcEdit->setReadOnly(true);
     compCalcEdit->setFont(fieldFont);
 
-    btnClearAll = new QPushButton(QStringLiteral("C"), this);
-    btnClearAll->setGeometry(777, 8, 34, 24);
-    btnClearAll->setFont(buttonFont);
-    btnClearAll->setToolTip(QStringLiteral("Vynulovat ( Esc )"));
+    btnClearAll = RowButton<QPushButton>(this, 777, buttonFont, QStringLiteral("C"),
+                                         QStringLiteral("Vynulovat ( Esc )"));
 
-    spbAlwaysOnTop = new QToolButton(this);
-    spbAlwaysOnTop->setGeometry(817, 8, 34, 24);
-    spbAlwaysOnTop->setFont(buttonFont);
+    spbAlwaysOnTop = RowButton<QToolButton>(this, 817, buttonFont, QString(),
+                                            QStringLiteral("Vždy na vrchu (Stay on top)"));
     spbAlwaysOnTop->setCheckable(true);
     spbAlwaysOnTop->setFocusPolicy(Qt::NoFocus);
     spbAlwaysOnTop->setIcon(PushPinPixmap());
     spbAlwaysOnTop->setIconSize(QSize(30, 20));
-    spbAlwaysOnTop->setToolTip(QStringLiteral("Vždy na vrchu (Stay on top)"));
 
-    BitBtn1 = new QPushButton(this);
-    BitBtn1->setGeometry(857, 8, 34, 24);
-    BitBtn1->setFont(buttonFont);
+    BitBtn1 = RowButton<QPushButton>(this, 857, buttonFont, QString(), QString());
     BitBtn1->setIcon(InfoPixmap());
     BitBtn1->setIconSize(QSize(16, 16));
 
@@ -191,18 +181,26 @@ void TfrmMain::Count() {
     std::string errMsg;
     const Extended value = TCalc::Calculate(expression, isError, errMsg);
     if (isError) {
-        compCalcEdit->SetFontColor(PureRed);
-        compCalcEdit->SetText(QStringLiteral("Error: ") + FromBytes(errMsg));
+        ShowAnswer(QStringLiteral("Error: ") + FromBytes(errMsg), PureRed);
         return;
     }
     if (!FHistory.HistoryBrowsing()) {
         FHistory.RecordHistory(expression);
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(DisplayText(value));
+        // Narrowing to double may raise EOverflow (1E310 fits extended only):
+        // the input stays recorded, the clipboard empty, the result field as
+        // it was.
+        clipboard->setText(FromBytes(DisplayText(value)));
     }
+    // While browsing, the narrowing fails only below, the field already black.
     compCalcEdit->SetFontColor(Qt::black);
-    compCalcEdit->SetText(DisplayText(value));
+    ShowAnswer(FromBytes(DisplayText(value)), Qt::black);
+}
+
+void TfrmMain::ShowAnswer(const QString& text, const QColor& color) {
+    compCalcEdit->SetFontColor(color);
+    compCalcEdit->SetText(text);
 }
 
 void TfrmMain::btnAnswerClick() {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+class QColor;
 class QPushButton;
 class QToolButton;
 class TcompCalcEdit;
@@ -69,6 +70,9 @@ private:
     void CopyCommand(QWidget* focused);
     void PasteCommand(QWidget* focused);
     void ShowHistoryEntry(const std::string& text);
+    // The one way a calculation's answer reaches the result field: a result
+    // in black or "Error: " and the message in red.
+    void ShowAnswer(const QString& text, const QColor& color);
     void ReleaseTips(bool saveShowTips);
 
     std::filesystem::path FSettingsPath;

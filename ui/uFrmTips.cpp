@@ -1,6 +1,7 @@
 #include "ui/uFrmTips.h"
 
 #include "ui/ErrorBox.h"
+#include "ui/WindowLook.h"
 #include "settings/SettingsFile.h"
 
 #include <QCheckBox>
@@ -20,21 +21,8 @@ const char* const TFrmTips::TipsLines[6] = {
     "Alt + Right  - Historie vpřed.",
 };
 
-namespace {
-
-QFont PixelFont(const QStringList& families, int pixelSize) {
-    QFont font;
-    font.setFamilies(families);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-} // namespace
-
 TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : QWidget(parent, FrameFlags() | Qt::WindowStaysOnTopHint),
       FSettingsPath(std::move(settingsPath)) {
     setObjectName(QStringLiteral("FrmTips"));
     setWindowTitle(QStringLiteral("Numerka - Tipy & Triky"));
@@ -47,7 +35,7 @@ TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
     Panel1 = new QFrame(this);
     Panel1->setGeometry(0, 0, 473, 267);
     QPalette panelPalette = Panel1->palette();
-    panelPalette.setColor(QPalette::Window, QColor(166, 202, 240));
+    panelPalette.setColor(QPalette::Window, SkyBlue);
     Panel1->setPalette(panelPalette);
     Panel1->setAutoFillBackground(true);
 
