@@ -55,7 +55,6 @@ void TcompCalcEdit::SetDigits(quint16 value) {
     if (value == FDigits)
         return;
     FDigits = value;
-    FMaxLength = value;
     Rebuild();
 }
 
@@ -88,10 +87,10 @@ void TcompCalcEdit::SetFontColor(const QColor& color) {
 }
 
 int TcompCalcEdit::Room() const {
-    if (FMaxLength <= 0)
+    if (MaxLength() <= 0)
         return std::numeric_limits<int>::max();
     const int kept = text().size() - selectedText().size();
-    return std::max(FMaxLength - kept, 0);
+    return std::max(MaxLength() - kept, 0);
 }
 
 void TcompCalcEdit::Rebuild() {
@@ -182,8 +181,8 @@ void TcompCalcEdit::dropEvent(QDropEvent* event) {
     // A move inside the field keeps its length; anything else adds the dropped
     // text at the drop point without removing the selection.
     const bool moveWithin = event->source() == this && event->dropAction() == Qt::MoveAction;
-    if (isReadOnly() || !event->mimeData()->hasText() || moveWithin || FMaxLength <= 0 ||
-        OneLine(event->mimeData()->text()).size() <= FMaxLength - text().size()) {
+    if (isReadOnly() || !event->mimeData()->hasText() || moveWithin || MaxLength() <= 0 ||
+        OneLine(event->mimeData()->text()).size() <= MaxLength() - text().size()) {
         QLineEdit::dropEvent(event);
         return;
     }

@@ -25,7 +25,8 @@ public:
     long double Value() const { return FValue; }
     void SetValue(long double value);
 
-    int MaxLength() const { return FMaxLength; } // equals Digits
+    // The typing limit is Digits itself (0: no limit).
+    int MaxLength() const { return FDigits; }
     QString Text() const;
     void SetText(const QString& text);
     QColor FontColor() const;
@@ -52,6 +53,5 @@ private:
     TAlignment FAlignment = taRightJustify;
     long double FValue = 0;
     quint16 FDigits = 25;
-    int FMaxLength = 25;
     int FRebuildCount = 0;
 };

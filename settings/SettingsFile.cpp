@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 
 fs::path SettingsPathFor(const fs::path& executable) {
     fs::path settings = executable;
-    settings.replace_extension(".ini"); // "numerka" gains ".ini", "calc.exe" becomes "calc.ini"
+    settings.replace_extension(".ini"); // "numerka" gains ".ini", "calc.bin" becomes "calc.ini"
     return settings;
 }
 
@@ -75,17 +75,11 @@ bool TryReadInteger(const std::string& text, int32_t& value) {
 
 TIniFile::TIniFile(fs::path fileName) : FFileName(std::move(fileName)) {}
 
-TIniFile::~TIniFile() {
-    UpdateFile();
-}
+TIniFile::~TIniFile() = default;
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
-    std::string text = GetProfileString(FFileName, section, key);
-    // "0x1F" and "0X1F" are read as "$1F"; "0x" alone stays and is no integer.
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.replace(0, 2, "$");
     int32_t value = 0;
-    return TryReadInteger(text, value) ? value : def;
+    return TryReadInteger(GetProfileString(FFileName, section, key), value) ? value : def;
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
@@ -102,5 +96,6 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 }
 
 void TIniFile::UpdateFile() {
-    // Every write has already been flushed to disk and renamed into place.
+    // Nothing is buffered: each write was on disk, renamed into place, when it
+    // returned.
 }

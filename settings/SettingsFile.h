@@ -11,8 +11,8 @@
 
 // The executable's path with its file-name extension removed and ".ini"
 // appended: "/opt/numerka/numerka" -> "/opt/numerka/numerka.ini",
-// "C:/Tools/calc.exe" -> "C:/Tools/calc.ini"; only the file name's extension
-// counts: "/a.b/numerka" -> "/a.b/numerka.ini".
+// "/usr/local/bin/calc.bin" -> "/usr/local/bin/calc.ini"; only the file name's
+// extension counts: "/a.b/numerka" -> "/a.b/numerka.ini".
 std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
 
 // Reads a profile value as a 32-bit signed integer: leading spaces, a sign,
@@ -34,7 +34,7 @@ public:
 class TIniFile {
 public:
     explicit TIniFile(std::filesystem::path fileName); // touches no file
-    ~TIniFile();                                       // flushes
+    ~TIniFile();                                       // writes nothing
 
     const std::filesystem::path& FileName() const { return FFileName; }
 
@@ -43,7 +43,10 @@ public:
     // Raise EIniFileException("Unable to write to <path>") when the write is refused.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
-    void UpdateFile(); // flush: every write is already on disk; reports nothing
+    // Flushes the store. Nothing is ever pending: each write is on disk before
+    // it returns, so this does nothing and reports nothing. The close handlers
+    // call it after their writes all the same.
+    void UpdateFile();
 
 private:
     std::filesystem::path FFileName;
