@@ -3,6 +3,29 @@
 // "=", the result field, "C", the push-pin and the tips button. Hosts the
 // calculation command, the history steps and the key map, and keeps its
 // position and the stay-on-top choice in the settings file.
+//
+// Reading this code:
+// - Names: classes start with T (TfrmMain, TCalc, THistory), their fields
+//   with F (FHistory, FPos), error classes with E (EOverflow); a u starts the
+//   files of the windows, the fields and the evaluator (uFrmCalc, uCalc).
+// - Window event handlers are named after what they answer: Form* for the
+//   window's own events (FormCreate at construction, FormActivate, FormClose,
+//   FormKeyDown, FormKeyPress), <control>Click for a button (btnAnswerClick).
+//   Each runs inside Guarded (ui/ErrorBox.h): a fault ends that handler and
+//   shows the error box; the program goes on.
+// - Controls keep their designer names: CompCalcMemo is the input field,
+//   compCalcEdit the result field, btnAnswer "=", btnClearAll "C",
+//   spbAlwaysOnTop the push-pin, BitBtn1 the tips button ("i"). In the tips
+//   window RichEdit1 is the read-only key list (a QPlainTextEdit).
+// - A key runs in three steps: the window's preview (eventFilter on every
+//   control, PreviewKey), then its key-down logic (FormKeyDown: Esc, Alt+arrows,
+//   Ctrl+Enter, Ctrl+C, Ctrl+V), then its character logic (FormKeyPress: Enter
+//   as a carriage return); only then does the focused control get the key,
+//   where the input field filters typed characters (controls/CalcKeyFilter.h).
+// - Where the rest lives: the evaluator in engine/uCalc.h, number text and
+//   the shown line (DisplayText) in engine/NumberText.h, the history in
+//   engine/History.h, the settings file in settings/, single instance in
+//   shell/, the program's start in app/main.cpp.
 
 #include "engine/History.h"
 
