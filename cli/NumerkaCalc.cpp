@@ -88,7 +88,7 @@ int RunNumerkaCalc(const std::vector<std::string>& args, std::istream& in, std::
             mark = arg.back();
             // A digit as mark would make every number text ambiguous: the
             // group 1/4 would come back from "05025" as 5025.
-            if (mark >= '0' && mark <= '9')
+            if (IsDigit(mark))
                 return UsageError(err, "the decimal mark cannot be a digit");
             markGiven = true;
         } else if (LooksLikeOption(arg)) {

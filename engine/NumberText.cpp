@@ -161,10 +161,6 @@ inline Extended Checked(Extended r) {
     return r;
 }
 
-inline bool IsDigit(char c) {
-    return static_cast<unsigned char>(c - '0') <= 9;
-}
-
 // The digit accumulator acc := acc * 10 + digit. While the result stays
 // below 2^64 every extended step is exact, so an integer holds the very value
 // the extended steps give; from there on each step is one extended multiply

@@ -12,6 +12,11 @@ using Extended = long double;
 static_assert(std::numeric_limits<Extended>::digits == 64,
               "Extended must be the x87 80-bit format (64-bit significand)");
 
+// "0" to "9"; no other byte, whatever the locale.
+inline bool IsDigit(char c) {
+    return static_cast<unsigned char>(c - '0') <= 9;
+}
+
 // The one decimal separator of the process. Default ".".
 extern char DecimalMark;
 

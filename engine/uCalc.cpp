@@ -6,10 +6,6 @@ namespace {
 
 constexpr std::size_t NoPosition = static_cast<std::size_t>(-1);
 
-inline bool IsDigit(char c) {
-    return static_cast<unsigned char>(c - '0') <= 9;
-}
-
 // The first occurrence of the one- or two-byte pattern in text at or after
 // from, or NoPosition.
 std::size_t FindPattern(const std::string& text, std::size_t from, const char* pattern,
