@@ -8,6 +8,8 @@ namespace {
 const QColor SkyBlue(166, 202, 240);
 const QColor DarkBlue(16, 52, 112);
 
+} // namespace
+
 QPixmap ProductPixmap(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -31,8 +33,6 @@ QPixmap ProductPixmap(int size) {
     p.drawRect(QRectF(left, top + barHeight + gap, barWidth, barHeight));
     return pixmap;
 }
-
-} // namespace
 
 QIcon ProductIcon() {
     QIcon icon;
