@@ -16,6 +16,7 @@ registered=$(complete -p numerka-calc 2>&1)
 
 # Outside a completion compopt cannot run; this stand-in records its use.
 nospace=no
+# shellcheck disable=SC2317
 compopt() { [ "$*" = "-o nospace" ] && nospace=yes; }
 
 # check ROW EXPECTED_REPLIES EXPECTED_NOSPACE WORD... : completes the last word.
