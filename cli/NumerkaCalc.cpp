@@ -9,6 +9,7 @@
 
 const char* const NumerkaCalcUsage =
     "Usage: numerka-calc [--decimal-mark=C] [--normalized] [EXPR ...]\n"
+    "       numerka-calc --help | --version\n"
     "Evaluates each EXPR or, when there is none, each line of standard input, and\n"
     "writes one line per expression: the result, \"Error: \" and the calculation\n"
     "error, or the message of a fault. An empty expression counts as 0.\n"
@@ -18,11 +19,14 @@ const char* const NumerkaCalcUsage =
     "  --normalized      add a tab and the normalised expression to each result\n"
     "                    and error line\n"
     "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
     "  --                take every following argument as an expression\n"
     "\n"
     "An argument such as -2*3 or --3 is an expression, not an option.\n"
     "Exit status: 0 when every expression gave a result, 1 when any gave an error\n"
     "or a fault, 2 for a usage error.\n";
+
+const char* const NumerkaCalcVersion = "numerka-calc " NUMERKA_VERSION "\n";
 
 std::string CalcLine(const std::string& expr, bool normalized, bool& ok) {
     static const std::string Zero = "0";
@@ -77,6 +81,10 @@ int RunNumerkaCalc(const std::vector<std::string>& args, std::istream& in, std::
             optionsEnded = true;
         } else if (arg == "--help") {
             out << NumerkaCalcUsage;
+            out.flush();
+            return out ? 0 : 1;
+        } else if (arg == "--version") {
+            out << NumerkaCalcVersion;
             out.flush();
             return out ? 0 : 1;
         } else if (arg == "--normalized") {

@@ -17,8 +17,9 @@
 std::string CalcLine(const std::string& expr, bool normalized, bool& ok);
 
 // Runs the program on args (without the program's name): options first
-// (--decimal-mark=C sets DecimalMark to a byte other than a digit, --normalized, --help, "--" ends
-// them), then one expression per remaining argument or, without any, per line of in
+// (--decimal-mark=C sets DecimalMark to a byte other than a digit, --normalized, --help,
+// --version, "--" ends them; --help or --version prints its text and ends the run at once,
+// with 0), then one expression per remaining argument or, without any, per line of in
 // ("\n" removed with a "\r" just before it). Lines go to out, a usage error's
 // message to err. Returns the exit status: 0 when every expression gave a
 // result, 1 when any gave an error or a fault (or out could not be written),
@@ -28,3 +29,7 @@ int RunNumerkaCalc(const std::vector<std::string>& args, std::istream& in, std::
 
 // The text --help prints.
 extern const char* const NumerkaCalcUsage;
+
+// The line --version prints: the program's name and the project's version,
+// "numerka-calc 1.0\n".
+extern const char* const NumerkaCalcVersion;

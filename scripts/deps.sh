@@ -9,6 +9,8 @@ if [ "$what" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-utils
                openbox imagemagick desktop-file-utils
                locales clang libclang-rt-14-dev)
+    packages+=(appstream)  # appstreamcli: the install test validates the AppStream metainfo
+    packages+=(man-db)     # man and lexgrog: the manual page test renders numerka-calc.1
 fi
 
 missing=()

@@ -9,6 +9,8 @@ namespace {
 
 const QColor DarkBlue(16, 52, 112);
 
+} // namespace
+
 QPixmap ProductPixmap(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -32,8 +34,6 @@ QPixmap ProductPixmap(int size) {
     p.drawRect(QRectF(left, top + barHeight + gap, barWidth, barHeight));
     return pixmap;
 }
-
-} // namespace
 
 QIcon ProductIcon() {
     QIcon icon;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, as the README's install command
-# does into ~/.local, and checks what lands where.
+# does into ~/.local, and checks what lands where: the programs, the desktop
+# entry and the AppStream metainfo (both valid without a warning), the icons,
+# the manual page and the bash completion.
 #   check_install.sh BUILD_FOLDER
 set -euo pipefail
 build=${1:?usage: check_install.sh BUILD_FOLDER}
@@ -11,13 +13,58 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/numerka bin/numerka-calc; do
     [ -x "$prefix/$file" ] || { echo "not installed as a program: $file"; exit 1; }
 done
-for file in share/applications/numerka.desktop share/icons/hicolor/scalable/apps/numerka.svg; do
+metainfo=share/metainfo/cz.numerka.numerka.metainfo.xml
+for file in share/applications/numerka.desktop share/icons/hicolor/scalable/apps/numerka.svg \
+            "$metainfo" share/man/man1/numerka-calc.1 \
+            share/bash-completion/completions/numerka-calc; do
     [ -s "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 
+# A validator's report must be empty of issues (it prints warnings and hints
+# without failing for them), and its status 0.
+valid() {
+    local output
+    if ! output=$("$@" 2>&1); then
+        echo "$output"
+        echo "fails: $*"
+        exit 1
+    fi
+    if grep -qE '^ *[EWIP]: |: (error|warning|hint): ' <<<"$output"; then
+        echo "$output"
+        echo "reports issues: $*"
+        exit 1
+    fi
+}
+
 entry=$prefix/share/applications/numerka.desktop
-desktop-file-validate "$entry"
+valid desktop-file-validate "$entry"
 for line in 'Name=Numerka' 'Exec=numerka' 'Icon=numerka' 'GenericName[cs]=Kalkulačka'; do
     grep -qxF "$line" "$entry" || { echo "desktop entry lacks: $line"; exit 1; }
 done
-echo "installed: numerka, numerka-calc, the desktop entry and the icon"
+
+valid appstreamcli validate --no-net --pedantic "$prefix/$metainfo"
+# The whole tree: the metainfo finds its desktop entry.
+valid appstreamcli validate-tree --no-net --pedantic "$prefix"
+for line in '<launchable type="desktop-id">numerka.desktop</launchable>' \
+            '<binary>numerka-calc</binary>' '<name xml:lang="cs">Numerka</name>'; do
+    grep -qF "$line" "$prefix/$metainfo" || { echo "metainfo lacks: $line"; exit 1; }
+done
+# The newest release, listed first, is the version the programs are built as.
+version=$("$prefix/bin/numerka-calc" --version)
+version=${version#numerka-calc }
+release=$(grep -m1 -o '<release version="[^"]*"' "$prefix/$metainfo")
+[ "$release" = "<release version=\"$version\"" ] ||
+    { echo "metainfo's newest release is $release, the build's version $version"; exit 1; }
+
+for size in 16 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/numerka.png
+    [ -s "$icon" ] || { echo "not installed: the ${size} px icon"; exit 1; }
+    got=$(identify -format '%m %w %h' "$icon")
+    [ "$got" = "PNG $size $size" ] || { echo "the ${size} px icon is $got"; exit 1; }
+done
+
+page=$prefix/share/man/man1/numerka-calc.1
+[ "$(MANPATH="$prefix/share/man" LC_ALL=C.UTF-8 man -w numerka-calc)" = "$page" ] ||
+    { echo "man does not find numerka-calc in $prefix/share/man"; exit 1; }
+echo "installed: numerka, numerka-calc, the desktop entry, the metainfo, the icons," \
+     "the manual page and the bash completion"

@@ -28,6 +28,9 @@ const std::string Overflowing = [] {
 
 const std::string Nines(5000, '9');
 
+// The version comes from the project's version in CMake, as the program's does.
+const std::string VersionLine = "numerka-calc " NUMERKA_VERSION "\n";
+
 struct RunRow {
     const char* Name;
     std::vector<std::string> Args;
@@ -72,6 +75,11 @@ const RunRow RunRows[] = {
     {"double_dash_ends_options", {"--", "--help"}, "", "Error: Jiná chyba.\n", 1},
     {"double_dash_alone_reads_input", {"--"}, "4\n", "4\n", 0},
     {"help_wins", {"1/0", "--help"}, "", NumerkaCalcUsage, 0},
+    {"version", {"--version"}, "", VersionLine, 0},
+    {"version_wins", {"1/0", "--version", "2"}, "", VersionLine, 0},
+    {"version_before_help", {"--version", "--help"}, "", VersionLine, 0},
+    {"help_before_version", {"--help", "--version"}, "", NumerkaCalcUsage, 0},
+    {"double_dash_makes_version_an_expression", {"--", "--version"}, "", "Error: Jiná chyba.\n", 1},
 };
 
 class CliRun : public ::testing::TestWithParam<RunRow> {
@@ -100,9 +108,13 @@ struct UsageRow {
 };
 
 const UsageRow UsageRows[] = {
-    {"mark_of_two_bytes", {"--decimal-mark=ab"}}, {"empty_mark", {"--decimal-mark="}},
-    {"digit_mark", {"--decimal-mark=5"}},       {"mark_without_value", {"--decimal-mark", "2"}},
+    {"mark_of_two_bytes", {"--decimal-mark=ab"}},
+    {"empty_mark", {"--decimal-mark="}},
+    {"digit_mark", {"--decimal-mark=5"}},
+    {"mark_without_value", {"--decimal-mark", "2"}},
     {"unknown_option", {"2", "--precision=3"}},
+    {"version_with_a_value", {"--version=1"}},
+    {"usage_error_before_version", {"--decimal-mark=", "--version"}},
 };
 
 class CliUsage : public ::testing::TestWithParam<UsageRow> {
@@ -195,6 +207,13 @@ TEST(NumerkaCalcProcess, TakesArgumentsAndTheLocaleMark) {
     const ProcessResult r = RunProgram({"7/2", "--normalized", "2(3)"}, "");
     EXPECT_EQ(r.Output, "3.5\t7/2\n6\t2*(3)\n");
     EXPECT_EQ(r.Status, 0);
+}
+
+TEST(NumerkaCalcProcess, PrintsTheVersion) {
+    const ProcessResult r = RunProgram({"--version"}, "2\n");
+    EXPECT_EQ(r.Output, VersionLine);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Errors, "");
 }
 
 TEST(NumerkaCalcProcess, AUsageErrorGoesToStandardError) {
