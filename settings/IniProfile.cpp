@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -372,7 +373,9 @@ std::string TemporaryStem(const std::string& name) {
     return "." + name.substr(0, 200) + ".tmp-";
 }
 
-// A new file in `folder`, created exclusively, mode 0666 less the umask.
+// A new file in `folder`, created exclusively and private to its owner
+// (0600), so that no byte copied into it can be read by others before it is
+// given its final group and mode.
 int CreateTemporary(const fs::path& folder, const std::string& name, fs::path& created) {
     static std::mt19937_64 generator{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
     const std::string stem = TemporaryStem(name);
@@ -381,7 +384,7 @@ int CreateTemporary(const fs::path& folder, const std::string& name, fs::path& c
         for (int i = 0; i < kTempSuffix; ++i)
             candidate += kTempLetters[generator() % (sizeof kTempLetters - 1)];
         const fs::path p = folder / candidate;
-        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             created = p;
             return fd;
@@ -390,6 +393,37 @@ int CreateTemporary(const fs::path& folder, const std::string& name, fs::path& c
             return -1;
     }
     return -1;
+}
+
+// The process's umask, read without changing it: "Umask:\t0022" in
+// /proc/self/status; where that line is missing, set and put back at once.
+mode_t CurrentUmask() {
+    FileHandle status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    std::string text(4096, '\0');
+    ssize_t n = status.Valid() ? ::read(status.Get(), text.data(), text.size() - 1) : -1;
+    if (n > 0) {
+        text.resize(static_cast<size_t>(n));
+        const size_t at = text.find("\nUmask:\t");
+        if (at != std::string::npos)
+            return static_cast<mode_t>(std::strtoul(text.c_str() + at + 8, nullptr, 8) & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Gives the temporary the group (and, where allowed, the owner) of the old
+// file, then its mode; for a new file the mode a new file gets, 0666 less the
+// umask. The group comes first: the old mode's group bits are meant for the
+// old group, and changing the owner clears set-user-ID and set-group-ID bits.
+bool GiveFinalMode(int temp, const struct stat* old) {
+    if (!old)
+        return ::fchmod(temp, 0666 & ~CurrentUmask()) == 0;
+    if (::fchown(temp, old->st_uid, old->st_gid) != 0 &&
+        ::fchown(temp, static_cast<uid_t>(-1), old->st_gid) != 0) {
+        // The user is not in the old file's group either: the file becomes theirs.
+    }
+    return ::fchmod(temp, old->st_mode & 07777) == 0;
 }
 
 // Removes temporaries of `name` that writes killed long ago left in `folder`.
@@ -491,20 +525,13 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     if (!temp.Valid())
         return false;
     std::vector<char> buffer(kBufferSize);
-    bool ok = true;
+    bool ok = GiveFinalMode(temp.Get(), old.Valid() ? &st : nullptr);
     if (old.Valid()) {
-        ok = CopyRange(old.Get(), temp.Get(), 0, splice.At, buffer) &&
+        ok = ok && CopyRange(old.Get(), temp.Get(), 0, splice.At, buffer) &&
              WriteAll(temp.Get(), splice.Insert.data(), splice.Insert.size()) &&
              CopyRange(old.Get(), temp.Get(), splice.At + splice.Remove, UINT64_MAX, buffer);
-        if (ok) {
-            // Keep the old file's owner where allowed, and its permissions.
-            if (::fchown(temp.Get(), st.st_uid, st.st_gid) != 0) {
-                // Not allowed for an ordinary user: the file becomes theirs.
-            }
-            ok = ::fchmod(temp.Get(), st.st_mode & 07777) == 0;
-        }
     } else {
-        ok = WriteAll(temp.Get(), splice.Insert.data(), splice.Insert.size());
+        ok = ok && WriteAll(temp.Get(), splice.Insert.data(), splice.Insert.size());
     }
     ok = ok && ::fsync(temp.Get()) == 0;
     ok = temp.Close() && ok;

@@ -5,9 +5,17 @@
 #include "settings/IniProfile.h"
 #include "tests/settings/TestFolder.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -365,5 +373,71 @@ TEST_F(ProfileWriteFile, FailedWriteLeavesOldFileWhole) {
     EXPECT_EQ(ReadFile(Ini()), before);
     EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
 }
+
+// ---- The temporary file while it is filled ----
+
+struct TemporaryCase {
+    const char* Name;
+    mode_t Mode;     // the old file's
+    bool OtherGroup; // the old file's group is one the writer is not in (as root)
+};
+
+const TemporaryCase kTemporaryCases[] = {
+    {"private_file", 0600, false},
+    {"group_readable_file", 0640, true},
+};
+
+class TemporaryFile : public TestFolder, public ::testing::WithParamInterface<TemporaryCase> {};
+
+// Watched during the copy of a large file, the temporary never grants more
+// than the old file does: no mode bit beyond the old mode, and group bits only
+// with the old file's group.
+TEST_P(TemporaryFile, NeverMoreOpenThanTheOldFile) {
+    const TemporaryCase& c = GetParam();
+    ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
+    {
+        std::ofstream f(Ini(), std::ios::binary);
+        f << "[S]\nA=1\n";
+        const std::string line = std::string(79, 'z') + "\n";
+        for (int i = 0; i < 64 * 1024 * 1024 / 80; ++i)
+            f << line;
+        ASSERT_TRUE(f.good());
+    }
+    const gid_t group = c.OtherGroup && ::geteuid() == 0 ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(Ini().c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chmod(Ini().c_str(), c.Mode), 0);
+
+    const mode_t oldUmask = ::umask(022);
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread write([&] {
+        ok = WriteProfileString(Ini(), "S", "A", "2");
+        done = true;
+    });
+    std::set<std::pair<unsigned, gid_t>> seen; // (mode, group)
+    while (!done) {
+        std::error_code ec;
+        for (fs::directory_iterator it(Folder(), ec), end; !ec && it != end; it.increment(ec)) {
+            struct stat st {};
+            if (it->path().filename().string().rfind(".numerka.ini.tmp-", 0) == 0 &&
+                ::lstat(it->path().c_str(), &st) == 0)
+                seen.insert({st.st_mode & 07777, st.st_gid});
+        }
+    }
+    write.join();
+    ::umask(oldUmask);
+    ASSERT_TRUE(ok);
+    ASSERT_FALSE(seen.empty()) << "the copy ended before the temporary was seen";
+    for (const auto& [mode, gid] : seen) {
+        EXPECT_EQ(mode & ~c.Mode, 0u) << "temporary mode " << std::oct << mode;
+        if (mode & 0070) {
+            EXPECT_EQ(gid, group) << "group bits for group " << gid;
+        }
+    }
+    EXPECT_EQ(Mode(Ini()), c.Mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TemporaryFile, ::testing::ValuesIn(kTemporaryCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
