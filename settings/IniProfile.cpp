@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +26,10 @@ constexpr size_t kValueMax = 2047;
 constexpr size_t kBufferSize = 64 * 1024;
 // Symbolic links followed before a write gives up (a loop).
 constexpr int kMaxLinks = 40;
+// How long a write waits for another write's lock on the folder before it
+// goes on without it, and how often it looks again meanwhile.
+constexpr auto kLockWait = std::chrono::seconds(2);
+constexpr auto kLockRetry = std::chrono::milliseconds(1);
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -76,6 +82,46 @@ public:
 
 private:
     int FFd;
+};
+
+// An exclusive lock on the settings file's folder, held by one write from
+// reading the old file to renaming the new one over it, so that two writers at
+// once (two instances closing together) each start from the other's result
+// and no key is lost. The folder is locked rather than the file: a writer
+// waiting on the file would be given the old file once the new one is renamed
+// into place. Waits at most kLockWait, then lets the write go on without the
+// lock: a close never hangs on a lock someone else holds. Where the folder
+// cannot be opened or locked (a folder that may be written but not listed),
+// the write goes on without it.
+class FolderLock {
+public:
+    explicit FolderLock(int folder) {
+        if (folder < 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+                FFolder = folder;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            if (std::chrono::steady_clock::now() >= end)
+                return;
+            std::this_thread::sleep_for(kLockRetry);
+        }
+    }
+    ~FolderLock() { Release(); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    void Release() {
+        if (FFolder >= 0)
+            ::flock(FFolder, LOCK_UN);
+        FFolder = -1;
+    }
+
+private:
+    int FFolder = -1;
 };
 
 // One line of the file: where it starts, its length without the line end, the
@@ -498,6 +544,7 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     struct stat folderStat {};
     if (!dir.Valid() && (::stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)))
         return false;
+    FolderLock lock(dir.Get());
 
     // The old file: it must be a regular file that may be written. The mode
     // bits decide as a read-only attribute would, even for root, who may
@@ -536,6 +583,7 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     ok = ok && ::fsync(temp.Get()) == 0;
     ok = temp.Close() && ok;
     ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
+    lock.Release();
     if (!ok) {
         ::unlink(tempPath.c_str());
         return false;

@@ -374,6 +374,78 @@ TEST_F(ProfileWriteFile, FailedWriteLeavesOldFileWhole) {
     EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
 }
 
+// ---- Two writers at once ----
+
+// Two instances closing together: each write reads the file the other has
+// just renamed into place, so no key is lost; and no lock outlives a write.
+TEST_F(ProfileWriteFile, TwoWritersAtOnceKeepEveryKey) {
+    constexpr int kKeys = 300;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    auto writer = [&](char who) {
+        return Spawn([&, who] {
+            ::close(start[1]);
+            char go;
+            if (::read(start[0], &go, 1) != 0) // both start when the pipe closes
+                return 2;
+            for (int i = 0; i < kKeys; ++i)
+                if (!WriteProfileString(Ini(), "S", who + std::to_string(i), std::to_string(i)))
+                    return 1;
+            return 0;
+        });
+    };
+    const pid_t a = writer('A'), b = writer('B');
+    ::close(start[0]);
+    ::close(start[1]);
+    EXPECT_EQ(Join(a), 0);
+    EXPECT_EQ(Join(b), 0);
+
+    std::string lost;
+    int kept = 0;
+    for (const char who : {'A', 'B'})
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = who + std::to_string(i);
+            if (GetProfileString(Ini(), "S", key) == std::to_string(i))
+                ++kept;
+            else if (lost.size() < 200)
+                lost += key + " ";
+        }
+    EXPECT_EQ(kept, 2 * kKeys) << "lost: " << lost;
+    EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
+    const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0) << "the folder is still locked";
+    ::close(folder);
+}
+
+// Someone holds the folder's lock and does not let go: the write waits a
+// while, then goes on without it; a close never hangs on it.
+TEST_F(ProfileWriteFile, WriteGoesOnWhenTheFolderStaysLocked) {
+    WriteFile(Ini(), "[S]\nA=1\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = Spawn([&] {
+        const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::flock(folder, LOCK_EX) != 0)
+            return 1;
+        if (::write(ready[1], "x", 1) != 1)
+            return 1;
+        ::sleep(60);
+        return 0;
+    });
+    char x;
+    ASSERT_EQ(::read(ready[0], &x, 1), 1) << "the lock could not be taken";
+    ::close(ready[0]);
+    ::close(ready[1]);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = WriteProfileString(Ini(), "S", "A", "2");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::kill(holder, SIGKILL);
+    Join(holder);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "2");
+    EXPECT_LT(waited, std::chrono::seconds(30)) << "the write waited for the lock's holder";
+}
+
 // ---- The temporary file while it is filled ----
 
 struct TemporaryCase {
