@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -271,16 +272,25 @@ ParsedLine Parse(const FileLine& line) {
     return p;
 }
 
-// Opens an existing file for reading without blocking on a FIFO; only a
-// regular file is accepted.
-int OpenRegularForRead(const fs::path& file, struct stat& st) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// Opens for reading the file that `st`, from lstat, describes, and only when
+// it is a regular file, so that opening has no side effect: opening a FIFO
+// for reading releases a writer waiting on it, opening a terminal may make it
+// the controlling one. The file opened must be the one looked at; `st` then
+// describes it as opened. -1 otherwise, with errno EAGAIN when the path was
+// given another file in between.
+int OpenRegular(const fs::path& file, struct stat& st) {
+    if (!S_ISREG(st.st_mode))
+        return -1;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
         ::close(fd);
+        errno = EAGAIN;
         return -1;
     }
+    st = opened;
     return fd;
 }
 
@@ -318,20 +328,62 @@ bool CopyRange(int from, int to, uint64_t begin, uint64_t end, std::vector<char>
     return true;
 }
 
-// The file a write goes to: the path itself, or, for a symbolic link, the file
-// it finally points to (so that the link stays a link). Empty after a loop.
-fs::path ResolveLinks(fs::path file) {
-    for (int i = 0; i < kMaxLinks; ++i) {
-        std::error_code ec;
-        const fs::file_status st = fs::symlink_status(file, ec);
-        if (ec || !fs::is_symlink(st))
-            return file;
-        const fs::path target = fs::read_symlink(file, ec);
-        if (ec)
-            return {};
-        file = target.is_absolute() ? target : file.parent_path() / target;
+// Where a path leads once the symbolic links at its end are followed: a path
+// that was no link when it was looked at, and what was there.
+struct Resolved {
+    fs::path Path;
+    bool Exists = false; // false: nothing there (a new file, a dangling link's target)
+    struct stat Stat {}; // lstat's answer when it exists
+};
+
+// Follows the symbolic links at the end of `file` one hop at a time, looking
+// at each link through its folder held open. The link stays: a write replaces
+// the file it finally points to. False, with errno, when the links loop
+// (ELOOP) or a folder cannot be looked at.
+bool ResolveLinks(fs::path file, Resolved& resolved) {
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+        const fs::path name = file.filename();
+        FileHandle dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat folderStat {};
+        struct stat st {};
+        if (!dir.Valid() || ::fstat(dir.Get(), &folderStat) != 0)
+            return false;
+        if (::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return false;
+            resolved = Resolved{file, false, {}};
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = Resolved{file, true, st};
+            return true;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(dir.Get(), name.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<size_t>(n) >= target.size())
+            return false;
+        target.resize(static_cast<size_t>(n));
+        const fs::path next(target);
+        file = next.is_absolute() ? next : file.parent_path() / next;
     }
-    return {};
+    errno = ELOOP;
+    return false;
+}
+
+// Opens the regular file that `file` leads to for reading: -1 when there is
+// none or it is no regular file. A file that a write renames into place
+// between the look and the open is looked at again.
+int OpenForRead(const fs::path& file) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Resolved resolved;
+        if (!ResolveLinks(file, resolved) || !resolved.Exists)
+            return -1;
+        const int fd = OpenRegular(resolved.Path, resolved.Stat);
+        if (fd >= 0 || errno != EAGAIN)
+            return fd;
+    }
+    return -1;
 }
 
 // The change a write makes: at byte `At`, `Remove` bytes give way to `Insert`.
@@ -507,8 +559,7 @@ std::string GetProfileString(const fs::path& file, std::string_view section, std
     key = Trim(key);
     if (section.empty() || key.empty())
         return {};
-    struct stat st {};
-    FileHandle fd(OpenRegularForRead(file, st));
+    FileHandle fd(OpenForRead(file));
     if (!fd.Valid())
         return {};
     LineReader reader(fd.Get());
@@ -534,9 +585,10 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     if (!ValidNames(section, key, value))
         return false;
 
-    const fs::path target = ResolveLinks(file);
-    if (target.empty() || !target.has_filename())
+    Resolved resolved;
+    if (!ResolveLinks(file, resolved) || !resolved.Path.has_filename())
         return false;
+    const fs::path& target = resolved.Path;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // The folder must exist; it is opened to flush the rename, which a folder
     // that may be written but not listed does not allow (then it is not flushed).
@@ -546,16 +598,16 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
         return false;
     FolderLock lock(dir.Get());
 
-    // The old file: it must be a regular file that may be written. The mode
-    // bits decide as a read-only attribute would, even for root, who may
-    // write anything.
+    // The old file, looked at again now that the lock is held: it must be a
+    // regular file that may be written. The mode bits decide as a read-only
+    // attribute would, even for root, who may write anything.
     struct stat st {};
     FileHandle old;
     if (::lstat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
             ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return false;
-        old.Reset(OpenRegularForRead(target, st));
+        old.Reset(OpenRegular(target, st));
         if (!old.Valid())
             return false;
     } else if (errno != ENOENT) {

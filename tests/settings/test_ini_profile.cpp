@@ -512,4 +512,91 @@ TEST_P(TemporaryFile, NeverMoreOpenThanTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(Modes, TemporaryFile, ::testing::ValuesIn(kTemporaryCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// ---- A FIFO at the path ----
+
+// True once the process sleeps in open() (or, where the kernel does not tell
+// the system call, sleeps at all); false after 10 s.
+bool WaitUntilBlockedInOpen(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream stat(proc + "/stat");
+        std::string pidField, name, state;
+        stat >> pidField >> name >> state;
+        std::ifstream syscallFile(proc + "/syscall");
+        long number = -1;
+        const bool known = static_cast<bool>(syscallFile >> number);
+        if (state == "S" && (!known || number == SYS_openat))
+            return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// True when the child exits within `wait` (and is then reaped).
+bool ExitsWithin(pid_t pid, std::chrono::milliseconds wait) {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    do {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return true;
+        ::usleep(10000);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+struct FifoCase {
+    const char* Name;
+    bool ThroughLink; // the path is a link to the FIFO
+    bool Write;       // a write, else a read
+};
+
+const FifoCase kFifoCases[] = {
+    {"read", false, false},
+    {"read_through_link", true, false},
+    {"write", false, true},
+    {"write_through_link", true, true},
+};
+
+class FifoAtThePath : public TestFolder, public ::testing::WithParamInterface<FifoCase> {};
+
+// A program opening a FIFO for writing waits until someone opens it for
+// reading. Looking at the settings path must not be that someone.
+TEST_P(FifoAtThePath, WriterWaitingOnItStaysWaiting) {
+    const FifoCase& c = GetParam();
+    const fs::path fifo = c.ThroughLink ? Folder() / "pipe" : Ini();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    if (c.ThroughLink)
+        fs::create_symlink("pipe", Ini());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = Spawn([&] {
+        if (::write(ready[1], "x", 1) != 1)
+            return 2;
+        return ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC) >= 0 ? 0 : 1;
+    });
+    char x;
+    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(WaitUntilBlockedInOpen(writer));
+
+    if (c.Write) {
+        EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "1"));
+    } else {
+        EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "");
+    }
+    // A released writer is gone at once; it is given a second.
+    const bool released = ExitsWithin(writer, std::chrono::seconds(1));
+    EXPECT_FALSE(released) << "the FIFO was opened and its writer released";
+    if (!released) {
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_EQ(Join(writer), 0);
+        ::close(reader);
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FifoAtThePath, ::testing::ValuesIn(kFifoCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace
