@@ -328,6 +328,16 @@ bool CopyRange(int from, int to, uint64_t begin, uint64_t end, std::vector<char>
     return true;
 }
 
+// The kernel's protected-links rule, applied whatever fs.protected_symlinks
+// says: a link inside a sticky, world-writable folder such as /tmp is followed
+// only when it belongs to the user or to the folder's owner. Anyone may plant
+// a link there ("/tmp/numerka.ini -> /home/user/.bashrc"); root is bound too.
+bool MayFollow(const struct stat& folder, const struct stat& link) {
+    return link.st_uid == ::geteuid() ||
+           (folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) ||
+           link.st_uid == folder.st_uid;
+}
+
 // Where a path leads once the symbolic links at its end are followed: a path
 // that was no link when it was looked at, and what was there.
 struct Resolved {
@@ -336,10 +346,11 @@ struct Resolved {
     struct stat Stat {}; // lstat's answer when it exists
 };
 
-// Follows the symbolic links at the end of `file` one hop at a time, looking
-// at each link through its folder held open. The link stays: a write replaces
-// the file it finally points to. False, with errno, when the links loop
-// (ELOOP) or a folder cannot be looked at.
+// Follows the symbolic links at the end of `file` one hop at a time, each
+// under MayFollow, looking at the link through its folder held open so that
+// the link and the folder judged are the same. The link stays: a write
+// replaces the file it finally points to. False, with errno, when a hop is
+// refused (EACCES), the links loop (ELOOP) or a folder cannot be looked at.
 bool ResolveLinks(fs::path file, Resolved& resolved) {
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
         const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -359,6 +370,10 @@ bool ResolveLinks(fs::path file, Resolved& resolved) {
             resolved = Resolved{file, true, st};
             return true;
         }
+        if (!MayFollow(folderStat, st)) {
+            errno = EACCES;
+            return false;
+        }
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlinkat(dir.Get(), name.c_str(), target.data(), target.size());
         if (n < 0 || static_cast<size_t>(n) >= target.size())
@@ -372,8 +387,8 @@ bool ResolveLinks(fs::path file, Resolved& resolved) {
 }
 
 // Opens the regular file that `file` leads to for reading: -1 when there is
-// none or it is no regular file. A file that a write renames into place
-// between the look and the open is looked at again.
+// none, it is no regular file, or a link on the way is refused. A file that a
+// write renames into place between the look and the open is looked at again.
 int OpenForRead(const fs::path& file) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         Resolved resolved;

@@ -1,6 +1,6 @@
 #pragma once
 // A fresh temporary folder for each test, removed afterwards, small file
-// helpers, and child processes.
+// helpers, and child processes: other writers, other users.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -76,6 +77,19 @@ protected:
         if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
             return -1;
         return WEXITSTATUS(status);
+    }
+
+    // Runs body in a child process as user and group `uid`, with no other
+    // groups; kCannotBecomeUser when the switch is refused or the test folder
+    // is out of that user's reach.
+    static constexpr int kCannotBecomeUser = 99;
+    int RunAsUser(uid_t uid, const std::function<int()>& body) const {
+        return Join(Spawn([&] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0 ||
+                ::access(FFolder.c_str(), X_OK) != 0)
+                return kCannotBecomeUser;
+            return body();
+        }));
     }
 
 private:

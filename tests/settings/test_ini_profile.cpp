@@ -599,4 +599,131 @@ TEST_P(FifoAtThePath, WriterWaitingOnItStaysWaiting) {
 INSTANTIATE_TEST_SUITE_P(Operations, FifoAtThePath, ::testing::ValuesIn(kFifoCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// ---- Symbolic links in shared folders ----
+
+// Another user (the link's planter), and the user who runs the program in a
+// child process, besides root.
+constexpr uid_t kOtherUser = 65534;
+constexpr uid_t kPlainUser = 65533;
+
+// Where a link may be followed: not inside a sticky, world-writable folder
+// ("/tmp"), unless the link is the follower's own or the folder owner's.
+struct LinkCase {
+    const char* Name;
+    mode_t FolderMode;   // of the folder holding the link
+    bool FolderIsOthers; // the folder belongs to the other user, else to root
+    bool LinkIsOthers;   // the link belongs to the other user, else to the follower
+    bool Followed;
+};
+
+const LinkCase kLinkCases[] = {
+    {"other_users_link_in_sticky_shared_folder", 01777, false, true, false},
+    {"own_link_in_sticky_shared_folder", 01777, false, false, true},
+    {"folder_owners_link_in_sticky_shared_folder", 01777, true, true, true},
+    {"other_users_link_in_shared_folder_not_sticky", 0777, false, true, true},
+    {"other_users_link_in_sticky_folder_not_shared", 01755, false, true, true},
+};
+
+class LinkRule : public TestFolder, public ::testing::WithParamInterface<LinkCase> {
+protected:
+    // Root may give files to other users, and a child may become kPlainUser;
+    // otherwise a reason to skip.
+    std::string MissingForOtherUsers() {
+        if (::geteuid() != 0)
+            return "needs root to give links to other users";
+        if (::chmod(Folder().c_str(), 0755) != 0)
+            return "the test folder cannot be opened to other users";
+        const fs::path probe = Folder() / "probe";
+        fs::create_symlink("nowhere", probe);
+        const bool given = ::lchown(probe.c_str(), kOtherUser, kOtherUser) == 0;
+        fs::remove(probe);
+        if (!given)
+            return std::string("a link cannot be given to another user: ") + std::strerror(errno);
+        if (RunAsUser(kPlainUser, [] { return 0; }) != 0)
+            return "a child process cannot become another user";
+        return "";
+    }
+};
+
+// Each row for root and for a plain user, with a link to an existing file and
+// a dangling one: a refused link is neither read nor written through, and
+// creates nothing.
+TEST_P(LinkRule, FollowedOnlyWhereTheKernelsRuleAllows) {
+    const std::string missing = MissingForOtherUsers();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const LinkCase& c = GetParam();
+    const fs::path home = Folder() / "home", shared = Folder() / "shared";
+    const fs::path link = shared / "numerka.ini";
+    fs::create_directory(home);
+    fs::create_directory(shared);
+    const uid_t folderOwner = c.FolderIsOthers ? kOtherUser : 0;
+    ASSERT_EQ(::chown(shared.c_str(), folderOwner, folderOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.FolderMode), 0);
+    for (const uid_t follower : {uid_t{0}, kPlainUser}) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE((follower == 0 ? "root, " : "plain user, ") +
+                         std::string(dangling ? "dangling link" : "link to a file"));
+            const fs::path target = home / (dangling ? "planted.ini" : "settings.ini");
+            fs::remove(link);
+            fs::remove(home / "settings.ini");
+            fs::remove(home / "planted.ini");
+            ASSERT_EQ(::chown(home.c_str(), follower, follower), 0);
+            if (!dangling) {
+                WriteFile(target, "[S]\nA=1\n");
+                ASSERT_EQ(::chown(target.c_str(), follower, follower), 0);
+            }
+            fs::create_symlink(target, link);
+            const uid_t linkOwner = c.LinkIsOthers ? kOtherUser : follower;
+            ASSERT_EQ(::lchown(link.c_str(), linkOwner, linkOwner), 0);
+
+            auto readAndWrite = [&] {
+                return (GetProfileString(link, "S", "A") == "1" ? 1 : 0) |
+                       (WriteProfileString(link, "S", "A", "2") ? 2 : 0);
+            };
+            const int result = follower == 0 ? readAndWrite() : RunAsUser(follower, readAndWrite);
+            ASSERT_GE(result, 0);
+            ASSERT_LE(result, 3);
+            EXPECT_EQ((result & 1) != 0, c.Followed && !dangling) << "read through the link";
+            EXPECT_EQ((result & 2) != 0, c.Followed) << "write through the link";
+            EXPECT_TRUE(fs::is_symlink(link));
+            if (dangling) {
+                EXPECT_EQ(fs::exists(target), c.Followed);
+            } else {
+                EXPECT_EQ(ReadFile(target), c.Followed ? "[S]\nA=2\n" : "[S]\nA=1\n");
+            }
+            EXPECT_EQ(Names(home).size(), dangling && !c.Followed ? 0u : 1u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, LinkRule, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The rule holds at every hop: the user's own link that leads to another
+// user's link in a shared folder is refused; once that second link is the
+// user's too, the chain is followed.
+TEST_F(LinkRule, CheckedAtEveryHop) {
+    const std::string missing = MissingForOtherUsers();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const fs::path home = Folder() / "home", shared = Folder() / "shared";
+    fs::create_directory(home);
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path target = home / "settings.ini", second = shared / "second.ini";
+    WriteFile(target, "[S]\nA=1\n");
+    fs::create_symlink(target, second);
+    fs::create_symlink("shared/second.ini", Ini());
+    ASSERT_EQ(::lchown(second.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "");
+    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "2"));
+    EXPECT_EQ(ReadFile(target), "[S]\nA=1\n");
+
+    ASSERT_EQ(::lchown(second.c_str(), 0, 0), 0);
+    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "1");
+    EXPECT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
+    EXPECT_EQ(ReadFile(target), "[S]\nA=2\n");
+}
+
 } // namespace
