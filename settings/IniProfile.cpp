@@ -25,7 +25,7 @@ constexpr size_t kLineKeep = 64 * 1024;
 // A value reads back with at most this many characters.
 constexpr size_t kValueMax = 2047;
 constexpr size_t kBufferSize = 64 * 1024;
-// Symbolic links followed before a write gives up (a loop).
+// Symbolic links followed in a row before a read or write gives up (a loop).
 constexpr int kMaxLinks = 40;
 // How long a write waits for another write's lock on the folder before it
 // goes on without it, and how often it looks again meanwhile.
