@@ -640,7 +640,7 @@ protected:
         if (!given)
             return std::string("a link cannot be given to another user: ") + std::strerror(errno);
         if (RunAsUser(kPlainUser, [] { return 0; }) != 0)
-            return "a child process cannot become another user";
+            return "a child process cannot become another user and reach the test folder";
         return "";
     }
 };
