@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,8 +25,12 @@ constexpr size_t kLineKeep = 64 * 1024;
 // A value reads back with at most this many characters.
 constexpr size_t kValueMax = 2047;
 constexpr size_t kBufferSize = 64 * 1024;
-// Symbolic links followed before a write gives up (a loop).
+// Symbolic links followed in a row before a read or write gives up (a loop).
 constexpr int kMaxLinks = 40;
+// How long a write waits for another write's lock on the folder before it
+// goes on without it, and how often it looks again meanwhile.
+constexpr auto kLockWait = std::chrono::seconds(2);
+constexpr auto kLockRetry = std::chrono::milliseconds(1);
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -75,6 +83,46 @@ public:
 
 private:
     int FFd;
+};
+
+// An exclusive lock on the settings file's folder, held by one write from
+// reading the old file to renaming the new one over it, so that two writers at
+// once (two instances closing together) each start from the other's result
+// and no key is lost. The folder is locked rather than the file: a writer
+// waiting on the file would be given the old file once the new one is renamed
+// into place. Waits at most kLockWait, then lets the write go on without the
+// lock: a close never hangs on a lock someone else holds. Where the folder
+// cannot be opened or locked (a folder that may be written but not listed),
+// the write goes on without it.
+class FolderLock {
+public:
+    explicit FolderLock(int folder) {
+        if (folder < 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+                FFolder = folder;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            if (std::chrono::steady_clock::now() >= end)
+                return;
+            std::this_thread::sleep_for(kLockRetry);
+        }
+    }
+    ~FolderLock() { Release(); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    void Release() {
+        if (FFolder >= 0)
+            ::flock(FFolder, LOCK_UN);
+        FFolder = -1;
+    }
+
+private:
+    int FFolder = -1;
 };
 
 // One line of the file: where it starts, its length without the line end, the
@@ -224,16 +272,25 @@ ParsedLine Parse(const FileLine& line) {
     return p;
 }
 
-// Opens an existing file for reading without blocking on a FIFO; only a
-// regular file is accepted.
-int OpenRegularForRead(const fs::path& file, struct stat& st) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// Opens for reading the file that `st`, from lstat, describes, and only when
+// it is a regular file, so that opening has no side effect: opening a FIFO
+// for reading releases a writer waiting on it, opening a terminal may make it
+// the controlling one. The file opened must be the one looked at; `st` then
+// describes it as opened. -1 otherwise, with errno EAGAIN when the path was
+// given another file in between.
+int OpenRegular(const fs::path& file, struct stat& st) {
+    if (!S_ISREG(st.st_mode))
+        return -1;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
         ::close(fd);
+        errno = EAGAIN;
         return -1;
     }
+    st = opened;
     return fd;
 }
 
@@ -271,20 +328,77 @@ bool CopyRange(int from, int to, uint64_t begin, uint64_t end, std::vector<char>
     return true;
 }
 
-// The file a write goes to: the path itself, or, for a symbolic link, the file
-// it finally points to (so that the link stays a link). Empty after a loop.
-fs::path ResolveLinks(fs::path file) {
-    for (int i = 0; i < kMaxLinks; ++i) {
-        std::error_code ec;
-        const fs::file_status st = fs::symlink_status(file, ec);
-        if (ec || !fs::is_symlink(st))
-            return file;
-        const fs::path target = fs::read_symlink(file, ec);
-        if (ec)
-            return {};
-        file = target.is_absolute() ? target : file.parent_path() / target;
+// The kernel's protected-links rule, applied whatever fs.protected_symlinks
+// says: a link inside a sticky, world-writable folder such as /tmp is followed
+// only when it belongs to the user or to the folder's owner. Anyone may plant
+// a link there ("/tmp/numerka.ini -> /home/user/.bashrc"); root is bound too.
+bool MayFollow(const struct stat& folder, const struct stat& link) {
+    return link.st_uid == ::geteuid() ||
+           (folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) ||
+           link.st_uid == folder.st_uid;
+}
+
+// Where a path leads once the symbolic links at its end are followed: a path
+// that was no link when it was looked at, and what was there.
+struct Resolved {
+    fs::path Path;
+    bool Exists = false; // false: nothing there (a new file, a dangling link's target)
+    struct stat Stat {}; // lstat's answer when it exists
+};
+
+// Follows the symbolic links at the end of `file` one hop at a time, each
+// under MayFollow, looking at the link through its folder held open so that
+// the link and the folder judged are the same. The link stays: a write
+// replaces the file it finally points to. False, with errno, when a hop is
+// refused (EACCES), the links loop (ELOOP) or a folder cannot be looked at.
+bool ResolveLinks(fs::path file, Resolved& resolved) {
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+        const fs::path name = file.filename();
+        FileHandle dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat folderStat {};
+        struct stat st {};
+        if (!dir.Valid() || ::fstat(dir.Get(), &folderStat) != 0)
+            return false;
+        if (::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return false;
+            resolved = Resolved{file, false, {}};
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            resolved = Resolved{file, true, st};
+            return true;
+        }
+        if (!MayFollow(folderStat, st)) {
+            errno = EACCES;
+            return false;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(dir.Get(), name.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<size_t>(n) >= target.size())
+            return false;
+        target.resize(static_cast<size_t>(n));
+        const fs::path next(target);
+        file = next.is_absolute() ? next : file.parent_path() / next;
     }
-    return {};
+    errno = ELOOP;
+    return false;
+}
+
+// Opens the regular file that `file` leads to for reading: -1 when there is
+// none, it is no regular file, or a link on the way is refused. A file that a
+// write renames into place between the look and the open is looked at again.
+int OpenForRead(const fs::path& file) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Resolved resolved;
+        if (!ResolveLinks(file, resolved) || !resolved.Exists)
+            return -1;
+        const int fd = OpenRegular(resolved.Path, resolved.Stat);
+        if (fd >= 0 || errno != EAGAIN)
+            return fd;
+    }
+    return -1;
 }
 
 // The change a write makes: at byte `At`, `Remove` bytes give way to `Insert`.
@@ -372,7 +486,9 @@ std::string TemporaryStem(const std::string& name) {
     return "." + name.substr(0, 200) + ".tmp-";
 }
 
-// A new file in `folder`, created exclusively, mode 0666 less the umask.
+// A new file in `folder`, created exclusively and private to its owner
+// (0600), so that no byte copied into it can be read by others before it is
+// given its final group and mode.
 int CreateTemporary(const fs::path& folder, const std::string& name, fs::path& created) {
     static std::mt19937_64 generator{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
     const std::string stem = TemporaryStem(name);
@@ -381,7 +497,7 @@ int CreateTemporary(const fs::path& folder, const std::string& name, fs::path& c
         for (int i = 0; i < kTempSuffix; ++i)
             candidate += kTempLetters[generator() % (sizeof kTempLetters - 1)];
         const fs::path p = folder / candidate;
-        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             created = p;
             return fd;
@@ -390,6 +506,37 @@ int CreateTemporary(const fs::path& folder, const std::string& name, fs::path& c
             return -1;
     }
     return -1;
+}
+
+// The process's umask, read without changing it: "Umask:\t0022" in
+// /proc/self/status; where that line is missing, set and put back at once.
+mode_t CurrentUmask() {
+    FileHandle status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    std::string text(4096, '\0');
+    ssize_t n = status.Valid() ? ::read(status.Get(), text.data(), text.size() - 1) : -1;
+    if (n > 0) {
+        text.resize(static_cast<size_t>(n));
+        const size_t at = text.find("\nUmask:\t");
+        if (at != std::string::npos)
+            return static_cast<mode_t>(std::strtoul(text.c_str() + at + 8, nullptr, 8) & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Gives the temporary the group (and, where allowed, the owner) of the old
+// file, then its mode; for a new file the mode a new file gets, 0666 less the
+// umask. The group comes first: the old mode's group bits are meant for the
+// old group, and changing the owner clears set-user-ID and set-group-ID bits.
+bool GiveFinalMode(int temp, const struct stat* old) {
+    if (!old)
+        return ::fchmod(temp, 0666 & ~CurrentUmask()) == 0;
+    if (::fchown(temp, old->st_uid, old->st_gid) != 0 &&
+        ::fchown(temp, static_cast<uid_t>(-1), old->st_gid) != 0) {
+        // The user is not in the old file's group either: the file becomes theirs.
+    }
+    return ::fchmod(temp, old->st_mode & 07777) == 0;
 }
 
 // Removes temporaries of `name` that writes killed long ago left in `folder`.
@@ -427,8 +574,7 @@ std::string GetProfileString(const fs::path& file, std::string_view section, std
     key = Trim(key);
     if (section.empty() || key.empty())
         return {};
-    struct stat st {};
-    FileHandle fd(OpenRegularForRead(file, st));
+    FileHandle fd(OpenForRead(file));
     if (!fd.Valid())
         return {};
     LineReader reader(fd.Get());
@@ -454,9 +600,10 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     if (!ValidNames(section, key, value))
         return false;
 
-    const fs::path target = ResolveLinks(file);
-    if (target.empty() || !target.has_filename())
+    Resolved resolved;
+    if (!ResolveLinks(file, resolved) || !resolved.Path.has_filename())
         return false;
+    const fs::path& target = resolved.Path;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // The folder must exist; it is opened to flush the rename, which a folder
     // that may be written but not listed does not allow (then it is not flushed).
@@ -464,17 +611,18 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     struct stat folderStat {};
     if (!dir.Valid() && (::stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)))
         return false;
+    FolderLock lock(dir.Get());
 
-    // The old file: it must be a regular file that may be written. The mode
-    // bits decide as a read-only attribute would, even for root, who may
-    // write anything.
+    // The old file, looked at again now that the lock is held: it must be a
+    // regular file that may be written. The mode bits decide as a read-only
+    // attribute would, even for root, who may write anything.
     struct stat st {};
     FileHandle old;
     if (::lstat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
             ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return false;
-        old.Reset(OpenRegularForRead(target, st));
+        old.Reset(OpenRegular(target, st));
         if (!old.Valid())
             return false;
     } else if (errno != ENOENT) {
@@ -491,24 +639,18 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     if (!temp.Valid())
         return false;
     std::vector<char> buffer(kBufferSize);
-    bool ok = true;
+    bool ok = GiveFinalMode(temp.Get(), old.Valid() ? &st : nullptr);
     if (old.Valid()) {
-        ok = CopyRange(old.Get(), temp.Get(), 0, splice.At, buffer) &&
+        ok = ok && CopyRange(old.Get(), temp.Get(), 0, splice.At, buffer) &&
              WriteAll(temp.Get(), splice.Insert.data(), splice.Insert.size()) &&
              CopyRange(old.Get(), temp.Get(), splice.At + splice.Remove, UINT64_MAX, buffer);
-        if (ok) {
-            // Keep the old file's owner where allowed, and its permissions.
-            if (::fchown(temp.Get(), st.st_uid, st.st_gid) != 0) {
-                // Not allowed for an ordinary user: the file becomes theirs.
-            }
-            ok = ::fchmod(temp.Get(), st.st_mode & 07777) == 0;
-        }
     } else {
-        ok = WriteAll(temp.Get(), splice.Insert.data(), splice.Insert.size());
+        ok = ok && WriteAll(temp.Get(), splice.Insert.data(), splice.Insert.size());
     }
     ok = ok && ::fsync(temp.Get()) == 0;
     ok = temp.Close() && ok;
     ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
+    lock.Release();
     if (!ok) {
         ::unlink(tempPath.c_str());
         return false;

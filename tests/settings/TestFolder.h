@@ -1,16 +1,20 @@
 #pragma once
-// A fresh temporary folder for each test, removed afterwards, and small file
-// helpers.
+// A fresh temporary folder for each test, removed afterwards, small file
+// helpers, and child processes: other writers, other users.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +60,36 @@ protected:
         struct stat st {};
         EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
         return st.st_mode & 07777;
+    }
+
+    // Runs body in a child process, which ends with body's result as its exit
+    // code; _exit, so that nothing of the test program runs twice.
+    static pid_t Spawn(const std::function<int()>& body) {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(body());
+        EXPECT_GT(pid, 0) << "fork";
+        return pid;
+    }
+    // The child's exit code, or -1 when it did not exit by itself.
+    static int Join(pid_t pid) {
+        int status = 0;
+        if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    // Runs body in a child process as user and group `uid`, with no other
+    // groups; kCannotBecomeUser when the switch is refused or the test folder
+    // is out of that user's reach.
+    static constexpr int kCannotBecomeUser = 99;
+    int RunAsUser(uid_t uid, const std::function<int()>& body) const {
+        return Join(Spawn([&] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0 ||
+                ::access(FFolder.c_str(), X_OK) != 0)
+                return kCannotBecomeUser;
+            return body();
+        }));
     }
 
 private:

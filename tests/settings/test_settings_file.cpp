@@ -4,8 +4,11 @@
 #include "settings/SettingsFile.h"
 #include "tests/settings/TestFolder.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -272,6 +275,50 @@ TEST_F(SettingsObject, MessageNamesPathAsGiven) {
     const fs::path file = Folder() / "gone" / ".." / "gone" / "numerka.ini";
     ExpectRefused(
         file, [](TIniFile& ini) { ini.WriteInteger(SettingKeys::Section, SettingKeys::Top, 5); });
+}
+
+// A copy of the program run from a shared folder such as /tmp, where another
+// user has planted numerka.ini as a link: to a file of theirs with values they
+// chose, to the user's .bashrc, or to a path where nothing is yet. The link is
+// not followed (as root too, whom the kernel's protected-links rule binds as
+// well): the reads give the defaults, each write raises and changes nothing.
+TEST_F(SettingsObject, OtherUsersLinkInSharedFolderIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    constexpr uid_t kOtherUser = 65534;
+    const fs::path shared = Folder() / "shared", home = Folder() / "home";
+    fs::create_directory(shared);
+    fs::create_directory(home);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path file = shared / "numerka.ini";
+    const fs::path planted = shared / "values.ini", bashrc = home / ".bashrc";
+    const std::string bashrcBefore = "alias ll='ls -l'\n";
+    WriteFile(planted, "[WindowSetting]\nLeftPossitions=-30000\nShowTips=0\n");
+    WriteFile(bashrc, bashrcBefore);
+    fs::create_symlink(planted, file);
+    if (::lchown(file.c_str(), kOtherUser, kOtherUser) != 0)
+        GTEST_SKIP() << "a link cannot be given to another user: " << std::strerror(errno);
+    ASSERT_EQ(::lchown(planted.c_str(), kOtherUser, kOtherUser), 0);
+
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200), 200);
+    EXPECT_TRUE(ini.ReadBool(SettingKeys::Section, SettingKeys::ShowTips, true));
+
+    for (const fs::path& target : {bashrc, home / "planted"}) {
+        SCOPED_TRACE(target.filename().string());
+        fs::remove(file);
+        fs::create_symlink(target, file);
+        ASSERT_EQ(::lchown(file.c_str(), kOtherUser, kOtherUser), 0);
+        ExpectRefused(file, [](TIniFile& ini) {
+            ini.WriteInteger(SettingKeys::Section, SettingKeys::Left, 5);
+        });
+        ExpectRefused(file, [](TIniFile& ini) {
+            ini.WriteBool(SettingKeys::Section, SettingKeys::ShowTips, true);
+        });
+        EXPECT_EQ(ReadFile(bashrc), bashrcBefore);
+        EXPECT_EQ(Names(home), std::set<std::string>{".bashrc"});
+        EXPECT_TRUE(fs::is_symlink(file));
+    }
 }
 
 } // namespace
