@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -45,6 +47,34 @@ bool IsPrivateFolder(const QByteArray& path, bool follow) {
     const int result = follow ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
     return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
            (info.st_mode & 077) == 0;
+}
+
+// Removes every entry of folder that belongs to another user; false when one
+// of them stays (a folder of theirs that is not empty, say) or the folder
+// cannot be read.
+bool RemoveForeignEntries(const QByteArray& folder) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool removed = true;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat info;
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                removed = false;
+            continue;
+        }
+        if (info.st_uid == ::geteuid())
+            continue;
+        if (::unlinkat(dirFd, entry->d_name, S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 &&
+            errno != ENOENT)
+            removed = false;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 } // namespace
@@ -279,7 +309,12 @@ QString TSingleInstance::RuntimeFolder(const QByteArray& xdgRuntimeDir, const QS
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         info.st_uid != ::geteuid())
         return QString();
-    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return QString();
+    if ((info.st_mode & 077) != 0) {
+        // While the folder was open, others could put anything into it: a
+        // lock that looks held would stop every start. Once it is closed
+        // again nobody else can add an entry, so what they left goes now.
+        if (::chmod(native.constData(), 0700) != 0 || !RemoveForeignEntries(native))
+            return QString();
+    }
     return folder;
 }

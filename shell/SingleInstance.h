@@ -64,8 +64,10 @@ public:
     // The folder for the socket: $XDG_RUNTIME_DIR when it is a folder owned
     // by the user and closed to others; otherwise "numerka-<uid>" in the
     // temporary folder ($TMPDIR, else the system's), created with mode 0700
-    // and refused when it is not a private folder of the user. Empty when
-    // neither is usable.
+    // and refused when it is not a folder of the user. A folder of the user's
+    // that others could enter is closed to them again, and whatever another
+    // user left in it is removed; when something of theirs cannot be
+    // removed, the folder is refused. Empty when neither is usable.
     static QString RuntimeFolder();
     static QString RuntimeFolder(const QByteArray& xdgRuntimeDir, const QString& tempDir);
 

@@ -86,6 +86,24 @@ void LeaveStaleSocket(const QString& path) {
     ::close(fd);
 }
 
+// The user that owns the entries "another user" leaves in the tests.
+constexpr uid_t Nobody = 65534;
+
+// A lock file at path whose contents name this process on this host, as a
+// lock of a live holder does.
+bool LeaveLiveLook(const QString& path) {
+    QTemporaryDir elsewhere;
+    QLockFile model(elsewhere.path() + "/model.lock");
+    if (!model.tryLock(0))
+        return false;
+    QFile source(elsewhere.path() + "/model.lock");
+    QFile target(path);
+    const bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly) &&
+                        target.write(source.readAll()) > 0;
+    model.unlock();
+    return copied;
+}
+
 mode_t Mode(const QString& path) {
     struct stat info {};
     ::lstat(QFile::encodeName(path).constData(), &info);
@@ -350,6 +368,12 @@ void TestSingleInstance::runtimeFolder_data() {
                                        << "private";
     QTest::newRow("own_folder_left_open") << "" << 0 << "folder 0755"
                                           << "private";
+    QTest::newRow("own_folder_left_open_holding_foreign_lock")
+        << "" << 0 << "folder 0777, foreign lock"
+        << "private";
+    QTest::newRow("own_folder_left_open_holding_foreign_folder")
+        << "" << 0 << "folder 0777, foreign folder"
+        << "none";
     QTest::newRow("link_instead_of_folder") << "" << 0 << "link"
                                             << "none";
     QTest::newRow("file_instead_of_folder") << "" << 0 << "file"
@@ -374,6 +398,24 @@ void TestSingleInstance::runtimeFolder() {
     if (prepare == "folder 0755") {
         QCOMPARE(::mkdir(ownNative.constData(), 0755), 0);
         QCOMPARE(::chmod(ownNative.constData(), 0755), 0);
+    } else if (prepare.startsWith("folder 0777, foreign")) {
+        // Another user's entry, left while the folder was open to everyone.
+        if (::geteuid() != 0)
+            QSKIP("making another user's file needs root");
+        QCOMPARE(::mkdir(ownNative.constData(), 0777), 0);
+        QCOMPARE(::chmod(ownNative.constData(), 0777), 0);
+        if (prepare.endsWith("lock")) {
+            // A lock that looks held: it names a live process of this name on this host.
+            const QString lock = own + "/TfrmMain.lock";
+            QVERIFY(LeaveLiveLook(lock));
+            QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+            QCOMPARE(::lchown(QFile::encodeName(lock).constData(), Nobody, Nobody), 0);
+        } else {
+            QVERIFY(QDir().mkpath(own + "/theirs"));
+            QFile inside(own + "/theirs/file");
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+            QCOMPARE(::lchown(QFile::encodeName(own + "/theirs").constData(), Nobody, Nobody), 0);
+        }
     } else if (prepare == "link") {
         QVERIFY(QDir().mkpath(dir + "/elsewhere"));
         QCOMPARE(
@@ -390,6 +432,15 @@ void TestSingleInstance::runtimeFolder() {
         QCOMPARE(folder, own);
         QVERIFY(S_ISDIR(Mode(own)));
         QCOMPARE(Mode(own) & 0777, mode_t(0700));
+        // Nothing of another user is left in it, and a start there runs.
+        for (const QString& entry : Entries(own)) {
+            struct stat info {};
+            QCOMPARE(::lstat(QFile::encodeName(own + "/" + entry).constData(), &info), 0);
+            QVERIFY2(info.st_uid == ::geteuid(), qPrintable("left in the folder: " + entry));
+        }
+        TSingleInstance first(folder);
+        first.SetRetryTime(200);
+        QCOMPARE(first.Claim(), TClaim::Primary);
     } else {
         QCOMPARE(folder, QString());
     }
