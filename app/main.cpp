@@ -110,6 +110,10 @@ int main(int argc, char* argv[]) {
         return 1;
     Guarded(nullptr, [&] { FrmTips = new TFrmTips(settingsPath); });
 
+    // Once the close has begun, a new start must not count on this instance:
+    // it gets no answer, waits for this process to end and then runs itself.
+    QObject::connect(frmMain, &TfrmMain::CloseBegins, instance.get(),
+                     &TSingleInstance::StopAccepting);
     QObject::connect(instance.get(), &TSingleInstance::ActivationRequested, [] {
         // Raised and activated, but a minimised window stays minimised.
         if (frmMain) {
@@ -122,6 +126,7 @@ int main(int argc, char* argv[]) {
 
     frmMain->show();
     app.exec();
+    instance->StopAccepting(); // (after a termination signal the close has not run)
 
     // Closing the main window has released the tips window; whatever is left
     // (after a termination signal) is released now: the tips window saves

@@ -8,10 +8,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -96,6 +98,17 @@ public:
             ::close(FSocket);
     }
 
+    // Ends the talk without an answer; the owner forgets the reader itself.
+    void Drop() {
+        if (FSocket < 0)
+            return;
+        FNotifier.setEnabled(false);
+        FDeadline.stop();
+        ::close(FSocket);
+        FSocket = -1;
+        deleteLater();
+    }
+
 private:
     void Read() {
         for (;;) {
@@ -127,10 +140,10 @@ private:
             return;
         FNotifier.setEnabled(false);
         FDeadline.stop();
-        ::close(FSocket);
+        const int fd = FSocket;
         FSocket = -1;
         deleteLater();
-        FOwner->ClientDone(accepted);
+        FOwner->ClientDone(this, fd, accepted);
     }
 
     int FSocket;
@@ -140,11 +153,91 @@ private:
     QByteArray FReceived;
 };
 
+namespace {
+
+// A start's request to a running instance, from the connection to the answer.
+class TAsk {
+public:
+    enum class TState { Pending, Answered, NoServer, Refused };
+
+    // Connects without waiting (a full queue of a hanging instance refuses at
+    // once), checks that the peer is this user, and sends the request and the
+    // end of stream.
+    explicit TAsk(const sockaddr_un& address) {
+        FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (FSocket < 0)
+            return;
+        if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            FState = errno == ENOENT || errno == ECONNREFUSED ? TState::NoServer : TState::Refused;
+        } else if (!PeerIsThisUser(FSocket)) {
+            FState = TState::NoServer;
+        } else if (::send(FSocket, TSingleInstance::Request, RequestLength,
+                          MSG_NOSIGNAL | MSG_DONTWAIT) == RequestLength &&
+                   ::shutdown(FSocket, SHUT_WR) == 0) {
+            FState = TState::Pending;
+            return;
+        }
+        Close();
+    }
+    ~TAsk() { Close(); }
+    TAsk(const TAsk&) = delete;
+    TAsk& operator=(const TAsk&) = delete;
+
+    TState State() const { return FState; }
+
+    // Waits at most ms for the answer. A connection closed without the
+    // answer, or anything else received, ends the ask as Refused.
+    void WaitForAnswer(int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (FState == TState::Pending) {
+            pollfd ready{FSocket, POLLIN, 0};
+            const int left = int(std::max<qint64>(0, ms - waited.elapsed()));
+            const int polled = ::poll(&ready, 1, left);
+            if (polled == 0)
+                return;
+            if (polled < 0) {
+                if (errno != EINTR)
+                    Close();
+                continue;
+            }
+            char buffer[AnswerLength];
+            const ssize_t n = ::recv(FSocket, buffer, AnswerLength - FReceived.size(), 0);
+            if (n > 0) {
+                FReceived.append(buffer, n);
+                if (FReceived == TSingleInstance::Answer)
+                    FState = TState::Answered;
+                else if (!QByteArray(TSingleInstance::Answer).startsWith(FReceived))
+                    Close();
+            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                Close();
+            }
+        }
+    }
+
+private:
+    static constexpr int AnswerLength = 3; // strlen(TSingleInstance::Answer)
+
+    void Close() {
+        if (FSocket >= 0)
+            ::close(FSocket);
+        FSocket = -1;
+        if (FState == TState::Pending)
+            FState = TState::Refused;
+    }
+
+    int FSocket = -1;
+    TState FState = TState::Refused;
+    QByteArray FReceived;
+};
+
+} // namespace
+
 TSingleInstance::TSingleInstance(QString folder, QObject* parent)
     : QObject(parent), FFolder(std::move(folder)) {}
 
 TSingleInstance::~TSingleInstance() {
-    CloseServer();
+    StopAccepting();
     if (FLock)
         FLock->unlock();
 }
@@ -168,11 +261,24 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
     FLock = std::make_unique<QLockFile>(LockPath());
     QElapsedTimer waited;
     waited.start();
+    std::unique_ptr<TAsk> ask;
+    qint64 askedAt = 0;
     for (;;) {
         // A running instance answers at once; asking first keeps a second
-        // start down to one connection.
-        if (AskRunningInstance() == TAsk::Taken)
-            return TClaim::AlreadyRunning;
+        // start down to one connection. A request that was taken but not
+        // answered is not sent again before AnswerTime has passed.
+        if (!ask ||
+            (ask->State() != TAsk::TState::Pending &&
+             (ask->State() != TAsk::TState::Refused || waited.elapsed() >= askedAt + AnswerTime))) {
+            ask = std::make_unique<TAsk>(address);
+            askedAt = waited.elapsed();
+        }
+        if (ask->State() == TAsk::TState::Pending) {
+            // The whole AnswerTime at first; later a glance between lock tries.
+            ask->WaitForAnswer(int(std::max<qint64>(10, askedAt + AnswerTime - waited.elapsed())));
+            if (ask->State() == TAsk::TState::Answered)
+                return TClaim::AlreadyRunning;
+        }
         if (FLock->tryLock(0)) {
             if (BindSocket())
                 return TClaim::Primary;
@@ -181,32 +287,13 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
         }
         if (FLock->error() != QLockFile::LockFailedError)
             return TClaim::Unavailable;
-        // The holder is starting (it binds right after locking) or closing.
+        // The holder is starting (it binds right after locking, and answers
+        // once it listens) or ending (it keeps the lock until it has gone).
         if (waited.elapsed() >= FRetryTime)
             return TClaim::Busy;
-        QThread::msleep(10);
+        if (ask->State() != TAsk::TState::Pending)
+            QThread::msleep(10);
     }
-}
-
-TSingleInstance::TAsk TSingleInstance::AskRunningInstance() const {
-    sockaddr_un address;
-    if (!SocketAddress(SocketPath(), address))
-        return TAsk::NoServer;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return TAsk::Refused;
-    TAsk answer = TAsk::Refused;
-    // Non-blocking: a full queue of a hanging instance gives EAGAIN, no wait.
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (errno == ENOENT || errno == ECONNREFUSED)
-            answer = TAsk::NoServer;
-    } else if (!PeerIsThisUser(fd)) {
-        answer = TAsk::NoServer;
-    } else if (::send(fd, Request, RequestLength, MSG_NOSIGNAL | MSG_DONTWAIT) == RequestLength) {
-        answer = TAsk::Taken;
-    }
-    ::close(fd);
-    return answer;
 }
 
 bool TSingleInstance::BindSocket() {
@@ -249,7 +336,7 @@ void TSingleInstance::Listen() {
 }
 
 void TSingleInstance::AcceptClients() {
-    while (FClients < MaxClients) {
+    while (FServer >= 0 && int(FReaders.size()) < MaxClients) {
         const int fd = ::accept4(FServer, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -260,19 +347,34 @@ void TSingleInstance::AcceptClients() {
             ::close(fd);
             continue;
         }
-        ++FClients;
-        new TRequestReader(fd, this);
+        FReaders.push_back(new TRequestReader(fd, this));
     }
     // All readers busy: leave further clients queued until one is done.
-    FNotifier->setEnabled(false);
+    if (FNotifier)
+        FNotifier->setEnabled(false);
 }
 
-void TSingleInstance::ClientDone(bool accepted) {
-    --FClients;
+void TSingleInstance::ClientDone(TRequestReader* reader, int fd, bool accepted) {
+    FReaders.erase(std::remove(FReaders.begin(), FReaders.end(), reader), FReaders.end());
     if (FNotifier && !FNotifier->isEnabled())
         FNotifier->setEnabled(true);
-    if (accepted)
+    if (accepted && FServer >= 0) {
         emit ActivationRequested();
+        // The answer tells the start that its request has been acted on; one
+        // that gets none waits for this instance to end and runs itself.
+        if (FServer >= 0)
+            ::send(fd, Answer, std::strlen(Answer), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    ::close(fd);
+}
+
+void TSingleInstance::StopAccepting() {
+    CloseServer();
+    // Their requests will not be acted on; they learn it from the closed
+    // connection. (Each reader deletes itself later.)
+    for (TRequestReader* reader : FReaders)
+        reader->Drop();
+    FReaders.clear();
 }
 
 void TSingleInstance::CloseServer() {

@@ -2,14 +2,18 @@
 // One running Numerka per user. The running instance owns a local socket
 // named after the main window's mark "TfrmMain" in the user's runtime folder;
 // a later start connects to it, sends the one request that the instance
-// accepts ("come forward") and ends. A lock file beside the socket decides
-// between two starts at the same moment: only the holder listens.
+// accepts ("come forward"), waits for the answer that it has been acted on
+// and ends. A lock file beside the socket decides between two starts at the
+// same moment: only the holder listens, and it keeps the lock until it has
+// ended, so a start that gets no answer waits for the lock and runs itself.
 //
 //   TSingleInstance instance(TSingleInstance::RuntimeFolder());
 //   if (instance.Claim() != TSingleInstance::TClaim::Primary) return 0;
 //   QApplication app(...);        // the claim needs no application object
 //   instance.Listen();            // now answer later starts
 //   connect(&instance, &TSingleInstance::ActivationRequested, ...);
+//   ...                           // when the program begins to end:
+//   instance.StopAccepting();     // later starts no longer count on it
 //
 // The claim uses plain sockets and QLockFile only, so it runs before any
 // application object exists and a second start stays cheap.
@@ -18,10 +22,11 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QLockFile;
-
 class QSocketNotifier;
+class TRequestReader;
 
 class TSingleInstance : public QObject {
     Q_OBJECT
@@ -38,6 +43,10 @@ public:
     static constexpr const char* Mark = "TfrmMain";
     // The only request the instance acts on, sent whole, then end of stream.
     static constexpr const char* Request = "RAISE\n";
+    // The instance's answer once it has acted on the request.
+    static constexpr const char* Answer = "OK\n";
+    // How long a start waits for the answer before it looks at the lock.
+    static constexpr int AnswerTime = 300; // ms
 
     // folder: where the socket and its lock live; an empty folder makes every
     // claim Unavailable.
@@ -45,18 +54,28 @@ public:
     // Stops listening, removes the socket and releases the lock.
     ~TSingleInstance() override;
 
-    // Looks for a running instance and, when one answers, asks it to come
-    // forward. Otherwise takes the lock, removes a stale socket left by a
+    // Asks a running instance to come forward and gives AlreadyRunning once
+    // it has answered. Without an answer within AnswerTime (nobody listens,
+    // or an instance that has begun to end, hangs, or is not ours), takes
+    // the lock as soon as it is free, removes a stale socket left by a
     // crashed run and binds its own (user-only), so that later starts can
-    // already connect. Retries for at most RetryTime() ms while another
-    // process holds the lock without answering. Call once.
+    // already connect. An answer that comes while the lock is held still
+    // counts (an instance that is still starting answers once it listens).
+    // Gives Busy when the lock stays held without an answer for RetryTime()
+    // ms. Call once.
     TClaim Claim();
 
     // After Claim() gave Primary and once a QCoreApplication exists: starts
     // taking requests in the event loop. Each accepted request emits
-    // ActivationRequested(); any other bytes, a silent client or a flood are
-    // dropped without effect.
+    // ActivationRequested() and, once the receivers have returned, is
+    // answered; any other bytes, a silent client or a flood are dropped
+    // without effect or answer.
     void Listen();
+    // For the start of the end: closes and removes the socket and drops the
+    // clients not yet answered, without answering them; the lock stays until
+    // the destructor. A start from now on gets no answer and so waits for
+    // the lock instead of counting on an instance that is going away.
+    void StopAccepting();
 
     QString SocketPath() const;
     QString LockPath() const;
@@ -87,11 +106,11 @@ signals:
     void ActivationRequested();
 
 private:
-    enum class TAsk { Taken, NoServer, Refused };
-    TAsk AskRunningInstance() const;
     bool BindSocket();
     void AcceptClients();
-    void ClientDone(bool accepted);
+    // A reader is done with its client: answers it when the request was
+    // accepted and the instance still accepts, then closes fd.
+    void ClientDone(TRequestReader* reader, int fd, bool accepted);
     void CloseServer();
     friend class TRequestReader;
 
@@ -100,7 +119,7 @@ private:
     int FServer = -1;            // listening socket
     unsigned long FSocketId = 0; // inode of the socket file we bound
     QSocketNotifier* FNotifier = nullptr;
-    int FClients = 0;
-    int FRetryTime = 1000;
+    std::vector<TRequestReader*> FReaders; // clients being read
+    int FRetryTime = 10000;
     int FIdleTime = 1000;
 };
