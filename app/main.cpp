@@ -7,6 +7,7 @@
 #include "ui/ErrorBox.h"
 #include "settings/SettingsFile.h"
 #include "shell/SingleInstance.h"
+#include "shell/WindowActivation.h"
 #include "ui/uFrmTips.h"
 #include "engine/NumberText.h"
 #include "ui/uFrmCalc.h"
@@ -86,7 +87,9 @@ int main(int argc, char* argv[]) {
     UpdateDecimalMark();
 
     auto instance = std::make_unique<TSingleInstance>(TSingleInstance::RuntimeFolder());
-    switch (instance->Claim()) {
+    // A launcher's startup id goes to the running instance: with its time the
+    // instance may take the focus from the window the user typed in before.
+    switch (instance->Claim(qgetenv("DESKTOP_STARTUP_ID"))) {
     case TSingleInstance::TClaim::AlreadyRunning:
     case TSingleInstance::TClaim::Busy:
         return 0;
@@ -114,13 +117,12 @@ int main(int argc, char* argv[]) {
     // it gets no answer, waits for this process to end and then runs itself.
     QObject::connect(frmMain, &TfrmMain::CloseBegins, instance.get(),
                      &TSingleInstance::StopAccepting);
-    QObject::connect(instance.get(), &TSingleInstance::ActivationRequested, [] {
-        // Raised and activated, but a minimised window stays minimised.
-        if (frmMain) {
-            frmMain->raise();
-            frmMain->activateWindow();
-        }
-    });
+    QObject::connect(instance.get(), &TSingleInstance::ActivationRequested,
+                     [](const QByteArray& startupId) {
+                         // Raised and activated, but a minimised window stays minimised.
+                         if (frmMain)
+                             BringForward(frmMain->windowHandle(), startupId);
+                     });
     instance->Listen();
     QuitOnTerminationSignals(app);
 

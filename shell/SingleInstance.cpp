@@ -22,6 +22,49 @@
 namespace {
 
 constexpr int RequestLength = 6; // strlen(TSingleInstance::Request)
+// "RAISE ", the startup id and the line end.
+constexpr int MaxRequestLength = RequestLength + TSingleInstance::MaxStartupIdLength + 1;
+
+bool IsStartupIdCharacter(char c) {
+    return c > ' ' && c < 127 && c != '"' && c != '\'' && c != '\\';
+}
+
+// True while bytes may still grow into a whole request.
+bool IsRequestStart(const QByteArray& bytes) {
+    if (QByteArray(TSingleInstance::Request).startsWith(bytes))
+        return true;
+    if (!bytes.startsWith("RAISE "))
+        return QByteArray("RAISE ").startsWith(bytes);
+    QByteArray id = bytes.mid(RequestLength);
+    if (id.endsWith('\n')) {
+        id.chop(1);
+        return TSingleInstance::IsStartupId(id);
+    }
+    return id.size() <= TSingleInstance::MaxStartupIdLength &&
+           std::all_of(id.begin(), id.end(), IsStartupIdCharacter);
+}
+
+// A whole request's startup id (empty for "RAISE\n"); false when bytes are
+// no whole request.
+bool ReadRequest(const QByteArray& bytes, QByteArray& startupId) {
+    startupId.clear();
+    if (bytes == TSingleInstance::Request)
+        return true;
+    if (!bytes.startsWith("RAISE ") || !bytes.endsWith('\n'))
+        return false;
+    const QByteArray id = bytes.mid(RequestLength, bytes.size() - RequestLength - 1);
+    if (!TSingleInstance::IsStartupId(id))
+        return false;
+    startupId = id;
+    return true;
+}
+
+// What a start sends: the request, with the startup id when it is one.
+QByteArray RequestFor(const QByteArray& startupId) {
+    if (!TSingleInstance::IsStartupId(startupId))
+        return TSingleInstance::Request;
+    return "RAISE " + startupId + '\n';
+}
 
 // The socket address of path; false when the path does not fit into one.
 bool SocketAddress(const QString& path, sockaddr_un& address) {
@@ -82,8 +125,9 @@ bool RemoveForeignEntries(const QByteArray& folder) {
 } // namespace
 
 // One client of the running instance, from its acceptance to its end. It
-// takes at most one byte more than the request, so a flood costs nothing, and
-// it ends after the instance's idle time whatever the client does.
+// takes at most one byte more than the longest request, so a flood costs
+// nothing, and it ends after the instance's idle time whatever the client
+// does.
 class TRequestReader : public QObject {
 public:
     TRequestReader(int fd, TSingleInstance* owner)
@@ -112,19 +156,21 @@ public:
 private:
     void Read() {
         for (;;) {
-            char buffer[RequestLength + 1];
-            const ssize_t n = ::recv(FSocket, buffer, sizeof buffer, 0);
+            char buffer[MaxRequestLength + 1];
+            const ssize_t n = ::recv(FSocket, buffer, sizeof buffer - FReceived.size(), 0);
             if (n > 0) {
-                // Anything that is not the start of the request ends the talk,
-                // so at most one byte past it is ever read.
+                // Anything that is not the start of a request ends the talk,
+                // so at most one byte past the longest is ever read.
                 FReceived.append(buffer, n);
-                if (!QByteArray(TSingleInstance::Request).startsWith(FReceived)) {
+                if (!IsRequestStart(FReceived)) {
                     Finish(false);
                     return;
                 }
             } else if (n == 0) {
-                // The request counts only as a whole, closed by the end of stream.
-                Finish(FReceived == TSingleInstance::Request);
+                // A request counts only as a whole, closed by the end of stream.
+                QByteArray startupId;
+                const bool accepted = ReadRequest(FReceived, startupId);
+                Finish(accepted, startupId);
                 return;
             } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 return;
@@ -135,7 +181,7 @@ private:
         }
     }
 
-    void Finish(bool accepted) {
+    void Finish(bool accepted, const QByteArray& startupId = QByteArray()) {
         if (FSocket < 0)
             return;
         FNotifier.setEnabled(false);
@@ -143,7 +189,7 @@ private:
         const int fd = FSocket;
         FSocket = -1;
         deleteLater();
-        FOwner->ClientDone(this, fd, accepted);
+        FOwner->ClientDone(this, fd, accepted, startupId);
     }
 
     int FSocket;
@@ -163,7 +209,7 @@ public:
     // Connects without waiting (a full queue of a hanging instance refuses at
     // once), checks that the peer is this user, and sends the request and the
     // end of stream.
-    explicit TAsk(const sockaddr_un& address) {
+    TAsk(const sockaddr_un& address, const QByteArray& request) {
         FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (FSocket < 0)
             return;
@@ -171,8 +217,8 @@ public:
             FState = errno == ENOENT || errno == ECONNREFUSED ? TState::NoServer : TState::Refused;
         } else if (!PeerIsThisUser(FSocket)) {
             FState = TState::NoServer;
-        } else if (::send(FSocket, TSingleInstance::Request, RequestLength,
-                          MSG_NOSIGNAL | MSG_DONTWAIT) == RequestLength &&
+        } else if (::send(FSocket, request.constData(), request.size(),
+                          MSG_NOSIGNAL | MSG_DONTWAIT) == request.size() &&
                    ::shutdown(FSocket, SHUT_WR) == 0) {
             FState = TState::Pending;
             return;
@@ -250,10 +296,16 @@ QString TSingleInstance::LockPath() const {
     return FFolder.isEmpty() ? QString() : SocketPath() + QLatin1String(".lock");
 }
 
-TSingleInstance::TClaim TSingleInstance::Claim() {
+bool TSingleInstance::IsStartupId(const QByteArray& id) {
+    return !id.isEmpty() && id.size() <= MaxStartupIdLength &&
+           std::all_of(id.begin(), id.end(), IsStartupIdCharacter);
+}
+
+TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId) {
     sockaddr_un address;
     if (FLock || !SocketAddress(SocketPath(), address))
         return TClaim::Unavailable;
+    const QByteArray request = RequestFor(startupId);
 
     // A lock left by a run that has ended is taken over (its process is gone);
     // a running instance's lock never is, however old, since QLockFile keeps
@@ -270,7 +322,7 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
         if (!ask ||
             (ask->State() != TAsk::TState::Pending &&
              (ask->State() != TAsk::TState::Refused || waited.elapsed() >= askedAt + AnswerTime))) {
-            ask = std::make_unique<TAsk>(address);
+            ask = std::make_unique<TAsk>(address, request);
             askedAt = waited.elapsed();
         }
         if (ask->State() == TAsk::TState::Pending) {
@@ -354,12 +406,13 @@ void TSingleInstance::AcceptClients() {
         FNotifier->setEnabled(false);
 }
 
-void TSingleInstance::ClientDone(TRequestReader* reader, int fd, bool accepted) {
+void TSingleInstance::ClientDone(TRequestReader* reader, int fd, bool accepted,
+                                 const QByteArray& startupId) {
     FReaders.erase(std::remove(FReaders.begin(), FReaders.end(), reader), FReaders.end());
     if (FNotifier && !FNotifier->isEnabled())
         FNotifier->setEnabled(true);
     if (accepted && FServer >= 0) {
-        emit ActivationRequested();
+        emit ActivationRequested(startupId);
         // The answer tells the start that its request has been acted on; one
         // that gets none waits for this instance to end and runs itself.
         if (FServer >= 0)

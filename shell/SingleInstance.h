@@ -41,8 +41,15 @@ public:
 
     // The mark: the socket's file name; the lock file is "<mark>.lock".
     static constexpr const char* Mark = "TfrmMain";
-    // The only request the instance acts on, sent whole, then end of stream.
+    // The only request the instance acts on, sent whole, then end of stream:
+    // "RAISE\n", or "RAISE <startup id>\n" from a start that its launcher
+    // gave a startup id, so that the instance can come forward with the
+    // launch's time and end the launch's busy cursor.
     static constexpr const char* Request = "RAISE\n";
+    static constexpr int MaxStartupIdLength = 256;
+    // A startup id that may travel with the request: 1 to MaxStartupIdLength
+    // printable ASCII characters, none of them a space, a quote or a backslash.
+    static bool IsStartupId(const QByteArray& id);
     // The instance's answer once it has acted on the request.
     static constexpr const char* Answer = "OK\n";
     // How long a start waits for the answer before it looks at the lock.
@@ -55,21 +62,22 @@ public:
     ~TSingleInstance() override;
 
     // Asks a running instance to come forward and gives AlreadyRunning once
-    // it has answered. Without an answer within AnswerTime (nobody listens,
-    // or an instance that has begun to end, hangs, or is not ours), takes
-    // the lock as soon as it is free, removes a stale socket left by a
-    // crashed run and binds its own (user-only), so that later starts can
-    // already connect. An answer that comes while the lock is held still
+    // it has answered. The startup id goes with the request when it is one
+    // (IsStartupId); any other is left out. Without an answer within
+    // AnswerTime (nobody listens, or an instance that has begun to end,
+    // hangs, or is not ours), takes the lock as soon as it is free, removes
+    // a stale socket left by a crashed run and binds its own (user-only), so
+    // that later starts can already connect. An answer that comes while the lock is held still
     // counts (an instance that is still starting answers once it listens).
     // Gives Busy when the lock stays held without an answer for RetryTime()
     // ms. Call once.
-    TClaim Claim();
+    TClaim Claim(const QByteArray& startupId = QByteArray());
 
     // After Claim() gave Primary and once a QCoreApplication exists: starts
     // taking requests in the event loop. Each accepted request emits
-    // ActivationRequested() and, once the receivers have returned, is
-    // answered; any other bytes, a silent client or a flood are dropped
-    // without effect or answer.
+    // ActivationRequested() with its startup id (empty when it had none) and,
+    // once the receivers have returned, is answered; any other bytes, a
+    // silent client or a flood are dropped without effect or answer.
     void Listen();
     // For the start of the end: closes and removes the socket and drops the
     // clients not yet answered, without answering them; the lock stays until
@@ -103,14 +111,14 @@ public:
     static constexpr int MaxClients = 8;
 
 signals:
-    void ActivationRequested();
+    void ActivationRequested(const QByteArray& startupId);
 
 private:
     bool BindSocket();
     void AcceptClients();
     // A reader is done with its client: answers it when the request was
     // accepted and the instance still accepts, then closes fd.
-    void ClientDone(TRequestReader* reader, int fd, bool accepted);
+    void ClientDone(TRequestReader* reader, int fd, bool accepted, const QByteArray& startupId);
     void CloseServer();
     friend class TRequestReader;
 

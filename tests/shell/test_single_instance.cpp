@@ -67,12 +67,13 @@ bool ClosedByPeer(int fd, QByteArray* received = nullptr) {
 // the running instance meanwhile (or, on purpose, not serve it).
 class TOtherStart {
 public:
-    explicit TOtherStart(const QString& folder, int retryTime = 10000) {
+    explicit TOtherStart(const QString& folder, int retryTime = 10000,
+                         const QByteArray& startupId = QByteArray()) {
         FStarted.start();
-        FThread = std::thread([this, folder, retryTime] {
+        FThread = std::thread([this, folder, retryTime, startupId] {
             TSingleInstance start(folder);
             start.SetRetryTime(retryTime);
-            FResult = start.Claim();
+            FResult = start.Claim(startupId);
             FElapsed = FStarted.elapsed();
             FDone = true;
         });
@@ -93,8 +94,8 @@ private:
 
 // The claim of a start in another thread, with this thread's events served
 // until it is done (a claim ends by itself, at the latest after its retry time).
-TClaim OtherStart(const QString& folder) {
-    TOtherStart start(folder);
+TClaim OtherStart(const QString& folder, const QByteArray& startupId = QByteArray()) {
+    TOtherStart start(folder, 10000, startupId);
     while (!start.Done())
         QTest::qWait(5);
     return start.Result();
@@ -176,6 +177,8 @@ private slots:
     void oldLockOfLiveHolderIsKept();
     void otherFileAtTheSocketNameIsKept();
     void noFolderMeansNoMark();
+    void startupIdGoesWithTheRequest_data();
+    void startupIdGoesWithTheRequest();
     void onlyTheExactRequestIsTaken_data();
     void onlyTheExactRequestIsTaken();
     void moreClientsThanReadersAreAllServed();
@@ -328,30 +331,91 @@ void TestSingleInstance::noFolderMeansNoMark() {
     QCOMPARE(deep.Claim(), TClaim::Unavailable);
 }
 
+void TestSingleInstance::startupIdGoesWithTheRequest_data() {
+    QTest::addColumn<QByteArray>("given");    // the second start's DESKTOP_STARTUP_ID
+    QTest::addColumn<QByteArray>("received"); // the startup id the first is given
+
+    QTest::newRow("launcher_startup_id") << QByteArray("launcher-7-host-numerka-0_TIME99")
+                                         << QByteArray("launcher-7-host-numerka-0_TIME99");
+    QTest::newRow("no_startup_id") << QByteArray() << QByteArray();
+    // A startup id that may not travel is left out; the request goes all the same.
+    QTest::newRow("startup_id_with_space") << QByteArray("id _TIME99") << QByteArray();
+    QTest::newRow("startup_id_too_long")
+        << QByteArray(TSingleInstance::MaxStartupIdLength + 1, 'i') << QByteArray();
+}
+
+void TestSingleInstance::startupIdGoesWithTheRequest() {
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, received);
+    auto first = StartFirst();
+    QVERIFY(first);
+    QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
+
+    QCOMPARE(OtherStart(FDir->path(), given), TClaim::AlreadyRunning);
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(raised.at(0).at(0).toByteArray(), received);
+}
+
 void TestSingleInstance::onlyTheExactRequestIsTaken_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("closeAfter"); // end the stream after the bytes
     QTest::addColumn<int>("activations");
+    QTest::addColumn<QByteArray>("startupId"); // the one the activation carries
 
-    // Only the request, whole and closed, is acted on and answered ("OK\n").
-    QTest::newRow("the_request") << QByteArray("RAISE\n") << true << 1;
-    QTest::newRow("request_left_open") << QByteArray("RAISE\n") << false << 0;
-    QTest::newRow("without_newline") << QByteArray("RAISE") << true << 0;
-    QTest::newRow("lower_case") << QByteArray("raise\n") << true << 0;
-    QTest::newRow("request_twice") << QByteArray("RAISE\nRAISE\n") << true << 0;
-    QTest::newRow("one_byte_more") << QByteArray("RAISE\nx") << true << 0;
-    QTest::newRow("zero_byte_first") << QByteArray("\0RAISE\n", 7) << true << 0;
-    QTest::newRow("nothing_closed") << QByteArray() << true << 0;
-    QTest::newRow("nothing_left_open") << QByteArray() << false << 0;
-    QTest::newRow("flood_of_4_mb") << QByteArray(4 << 20, 'A') << true << 0;
+    const QByteArray longest(TSingleInstance::MaxStartupIdLength, 'i');
+    // Only a request, whole and closed, is acted on and answered ("OK\n").
+    QTest::newRow("the_request") << QByteArray("RAISE\n") << true << 1 << QByteArray();
+    QTest::newRow("request_with_startup_id")
+        << QByteArray("RAISE numerka-42-host_TIME1234567\n") << true << 1
+        << QByteArray("numerka-42-host_TIME1234567");
+    QTest::newRow("startup_id_of_every_plain_character")
+        << QByteArray("RAISE !#$%&()*+,-./09:;<=>?@AZ[]^_`az{|}~\n") << true << 1
+        << QByteArray("!#$%&()*+,-./09:;<=>?@AZ[]^_`az{|}~");
+    QTest::newRow("startup_id_of_the_longest_length") << "RAISE " + longest + "\n"
+                                                      << true << 1 << longest;
+    QTest::newRow("request_left_open") << QByteArray("RAISE\n") << false << 0 << QByteArray();
+    QTest::newRow("startup_id_left_open")
+        << QByteArray("RAISE id_TIME1\n") << false << 0 << QByteArray();
+    QTest::newRow("without_newline") << QByteArray("RAISE") << true << 0 << QByteArray();
+    QTest::newRow("startup_id_without_newline")
+        << QByteArray("RAISE id_TIME1") << true << 0 << QByteArray();
+    QTest::newRow("lower_case") << QByteArray("raise\n") << true << 0 << QByteArray();
+    QTest::newRow("request_twice") << QByteArray("RAISE\nRAISE\n") << true << 0 << QByteArray();
+    QTest::newRow("one_byte_more") << QByteArray("RAISE\nx") << true << 0 << QByteArray();
+    QTest::newRow("zero_byte_first") << QByteArray("\0RAISE\n", 7) << true << 0 << QByteArray();
+    QTest::newRow("empty_startup_id") << QByteArray("RAISE \n") << true << 0 << QByteArray();
+    QTest::newRow("startup_id_one_character_too_long") << "RAISE " + longest + "i\n"
+                                                       << true << 0 << QByteArray();
+    QTest::newRow("startup_id_with_space")
+        << QByteArray("RAISE id _TIME1\n") << true << 0 << QByteArray();
+    QTest::newRow("startup_id_with_double_quote")
+        << QByteArray("RAISE id\"_TIME1\n") << true << 0 << QByteArray();
+    QTest::newRow("startup_id_with_single_quote")
+        << QByteArray("RAISE id'_TIME1\n") << true << 0 << QByteArray();
+    QTest::newRow("startup_id_with_backslash")
+        << QByteArray("RAISE id\\_TIME1\n") << true << 0 << QByteArray();
+    QTest::newRow("startup_id_with_tab")
+        << QByteArray("RAISE id\t_TIME1\n") << true << 0 << QByteArray();
+    QTest::newRow("startup_id_with_zero_byte")
+        << QByteArray("RAISE id\0_TIME1\n", 16) << true << 0 << QByteArray();
+    QTest::newRow("startup_id_not_ascii")
+        << QByteArray("RAISE id\xc3\xa9_TIME1\n") << true << 0 << QByteArray();
+    QTest::newRow("startup_id_then_more")
+        << QByteArray("RAISE id_TIME1\nRAISE\n") << true << 0 << QByteArray();
+    QTest::newRow("nothing_closed") << QByteArray() << true << 0 << QByteArray();
+    QTest::newRow("nothing_left_open") << QByteArray() << false << 0 << QByteArray();
+    QTest::newRow("flood_of_4_mb") << QByteArray(4 << 20, 'A') << true << 0 << QByteArray();
     QTest::newRow("request_then_flood")
-        << QByteArray("RAISE\n") + QByteArray(1 << 20, '\n') << true << 0;
+        << QByteArray("RAISE\n") + QByteArray(1 << 20, '\n') << true << 0 << QByteArray();
+    QTest::newRow("startup_id_flood")
+        << "RAISE " + QByteArray(4 << 20, 'i') << true << 0 << QByteArray();
 }
 
 void TestSingleInstance::onlyTheExactRequestIsTaken() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, closeAfter);
     QFETCH(int, activations);
+    QFETCH(QByteArray, startupId);
     auto first = StartFirst();
     QVERIFY(first);
     QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
@@ -369,6 +433,8 @@ void TestSingleInstance::onlyTheExactRequestIsTaken() {
     ::close(client);
     QCOMPARE(raised.count(), activations);
     QCOMPARE(answer, activations ? QByteArray(TSingleInstance::Answer) : QByteArray());
+    if (activations)
+        QCOMPARE(raised.at(0).at(0).toByteArray(), startupId);
 
     // The instance still takes a proper request afterwards.
     QCOMPARE(OtherStart(FDir->path()), TClaim::AlreadyRunning);
