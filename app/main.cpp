@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -59,8 +60,11 @@ void PreferX11() {
 int TerminationPipe[2] = {-1, -1};
 
 void OnTerminationSignal(int) {
+    // The interrupted code may be about to read errno.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(TerminationPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 void QuitOnTerminationSignals(QApplication& app) {

@@ -393,7 +393,9 @@ void TSingleInstance::AcceptClients() {
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return; // the queue is empty (or out of descriptors: the next wake-up tries again)
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                PauseAccepting(); // the client stays queued, and would wake us at once again
+            return;               // else the queue is empty
         }
         if (!PeerIsThisUser(fd)) {
             ::close(fd);
@@ -406,10 +408,23 @@ void TSingleInstance::AcceptClients() {
         FNotifier->setEnabled(false);
 }
 
+void TSingleInstance::PauseAccepting() {
+    constexpr int Pause = 100; // ms
+    if (!FNotifier || FPaused)
+        return;
+    FNotifier->setEnabled(false);
+    FPaused = true;
+    QTimer::singleShot(Pause, this, [this] {
+        FPaused = false;
+        if (FNotifier && int(FReaders.size()) < MaxClients)
+            FNotifier->setEnabled(true);
+    });
+}
+
 void TSingleInstance::ClientDone(TRequestReader* reader, int fd, bool accepted,
                                  const QByteArray& startupId) {
     FReaders.erase(std::remove(FReaders.begin(), FReaders.end(), reader), FReaders.end());
-    if (FNotifier && !FNotifier->isEnabled())
+    if (FNotifier && !FNotifier->isEnabled() && !FPaused)
         FNotifier->setEnabled(true);
     if (accepted && FServer >= 0) {
         emit ActivationRequested(startupId);

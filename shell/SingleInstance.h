@@ -116,6 +116,9 @@ signals:
 private:
     bool BindSocket();
     void AcceptClients();
+    // Out of descriptors: stops taking clients for a moment instead of
+    // waking again and again for the one that cannot be taken.
+    void PauseAccepting();
     // A reader is done with its client: answers it when the request was
     // accepted and the instance still accepts, then closes fd.
     void ClientDone(TRequestReader* reader, int fd, bool accepted, const QByteArray& startupId);
@@ -128,6 +131,7 @@ private:
     unsigned long FSocketId = 0; // inode of the socket file we bound
     QSocketNotifier* FNotifier = nullptr;
     std::vector<TRequestReader*> FReaders; // clients being read
+    bool FPaused = false;                  // taking no clients for a moment
     int FRetryTime = 10000;
     int FIdleTime = 1000;
 };
