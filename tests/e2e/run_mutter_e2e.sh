@@ -72,15 +72,21 @@ ok() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# poll_until SECONDS COMMAND...: polls COMMAND until it succeeds; fails
+# (returns 1) after SECONDS.
+poll_until() {
+    local deadline=$(($(now_ms) + $1 * 1000))
+    shift
+    until "$@"; do
+        (($(now_ms) > deadline)) && return 1
+        sleep 0.05
+    done
+}
 # wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
 wait_until() {
     local limit=$1 what=$2
     shift 2
-    local deadline=$(($(now_ms) + limit * 1000))
-    until "$@"; do
-        (($(now_ms) > deadline)) && fail "timed out after ${limit}s waiting for $what"
-        sleep 0.05
-    done
+    poll_until "$limit" "$@" || fail "timed out after ${limit}s waiting for $what"
 }
 
 # ---- X server, session bus and mutter -------------------------------------
@@ -236,7 +242,7 @@ for launch in plain startup_id; do
     type_into_gtk
     if [ "$launch" = startup_id ]; then
         # A launcher's click after the typing: its time goes in the id.
-        time=$(server_time) || fail "no server time from the root window"
+        time=$(server_time) || fail "no server time from the GTK window"
         id="numerka-e2e-$$-$time-host_TIME$time"
         sent=$(startup_messages)
         second_start "$id"
@@ -245,8 +251,9 @@ for launch in plain startup_id; do
         second_start
         what="without a startup id"
     fi
-    wait_until 10 "Numerka to become active after the second start $what (active: $(active_window))" \
-        is_active "$main"
+    poll_until 10 is_active "$main" ||
+        fail "Numerka did not become active after the second start $what: the active window is" \
+            "$(active_window) (the GTK window: $gtk), Numerka's state: $(xprop -id "$main" _NET_WM_STATE)"
     [ "$(top_window)" = "$main" ] || fail "Numerka is active but not on top after the second start $what"
     demands_attention "$main" && fail "Numerka still asks for attention after the second start $what"
     xdotool type --delay 40 '7*6'
@@ -267,7 +274,7 @@ done
 # not take the focus from the GTK window: mutter refuses it and marks
 # Numerka as asking for attention. This shows that the activation carries the
 # launch's time and not one of its own.
-time=$(server_time) || fail "no server time from the root window"
+time=$(server_time) || fail "no server time from the GTK window"
 type_into_gtk
 second_start "numerka-e2e-$$-early_TIME$time"
 wait_until 10 "mutter to mark Numerka as asking for attention" demands_attention "$main"
@@ -279,7 +286,7 @@ ok "a second start whose launch is older than the typing elsewhere leaves the fo
 xdotool windowminimize --sync "$main"
 wait_until 10 "the main window to be minimised" is_iconic "$main"
 type_into_gtk
-time=$(server_time) || fail "no server time from the root window"
+time=$(server_time) || fail "no server time from the GTK window"
 second_start "numerka-e2e-$$-minimised_TIME$time"
 sleep 1
 is_iconic "$main" || fail "the second start restored the minimised window"
