@@ -7,6 +7,7 @@
 #include "ui/ErrorBox.h"
 #include "settings/SettingsFile.h"
 #include "shell/SingleInstance.h"
+#include "shell/WindowActivation.h"
 #include "ui/uFrmTips.h"
 #include "engine/NumberText.h"
 #include "ui/uFrmCalc.h"
@@ -15,6 +16,7 @@
 #include <QEvent>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -58,8 +60,11 @@ void PreferX11() {
 int TerminationPipe[2] = {-1, -1};
 
 void OnTerminationSignal(int) {
+    // The interrupted code may be about to read errno.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(TerminationPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 void QuitOnTerminationSignals(QApplication& app) {
@@ -86,7 +91,9 @@ int main(int argc, char* argv[]) {
     UpdateDecimalMark();
 
     auto instance = std::make_unique<TSingleInstance>(TSingleInstance::RuntimeFolder());
-    switch (instance->Claim()) {
+    // A launcher's startup id goes to the running instance: with its time the
+    // instance may take the focus from the window the user typed in before.
+    switch (instance->Claim(qgetenv("DESKTOP_STARTUP_ID"))) {
     case TSingleInstance::TClaim::AlreadyRunning:
     case TSingleInstance::TClaim::Busy:
         return 0;
@@ -110,18 +117,22 @@ int main(int argc, char* argv[]) {
         return 1;
     Guarded(nullptr, [&] { FrmTips = new TFrmTips(settingsPath); });
 
-    QObject::connect(instance.get(), &TSingleInstance::ActivationRequested, [] {
-        // Raised and activated, but a minimised window stays minimised.
-        if (frmMain) {
-            frmMain->raise();
-            frmMain->activateWindow();
-        }
-    });
+    // Once the close has begun, a new start must not count on this instance:
+    // it gets no answer, waits for this process to end and then runs itself.
+    QObject::connect(frmMain, &TfrmMain::CloseBegins, instance.get(),
+                     &TSingleInstance::StopAccepting);
+    QObject::connect(instance.get(), &TSingleInstance::ActivationRequested,
+                     [](const QByteArray& startupId) {
+                         // Raised and activated, but a minimised window stays minimised.
+                         if (frmMain)
+                             BringForward(frmMain->windowHandle(), startupId);
+                     });
     instance->Listen();
     QuitOnTerminationSignals(app);
 
     frmMain->show();
     app.exec();
+    instance->StopAccepting(); // (after a termination signal the close has not run)
 
     // Closing the main window has released the tips window; whatever is left
     // (after a termination signal) is released now: the tips window saves

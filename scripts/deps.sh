@@ -5,12 +5,16 @@ set -euo pipefail
 
 what=${1:-test}
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
+# xcb: the activation request and the startup message of a second start
+packages+=(libxcb1-dev)
 if [ "$what" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-utils
                openbox imagemagick desktop-file-utils
                locales clang libclang-rt-14-dev)
     packages+=(appstream)  # appstreamcli: the install test validates the AppStream metainfo
     packages+=(man-db)     # man and lexgrog: the manual page test renders numerka-calc.1
+    # GNOME's window manager with a session bus, and a GTK 3 window to type in
+    packages+=(mutter dbus-daemon zenity)
 fi
 
 missing=()

@@ -2,14 +2,18 @@
 // One running Numerka per user. The running instance owns a local socket
 // named after the main window's mark "TfrmMain" in the user's runtime folder;
 // a later start connects to it, sends the one request that the instance
-// accepts ("come forward") and ends. A lock file beside the socket decides
-// between two starts at the same moment: only the holder listens.
+// accepts ("come forward"), waits for the answer that it has been acted on
+// and ends. A lock file beside the socket decides between two starts at the
+// same moment: only the holder listens, and it keeps the lock until it has
+// ended, so a start that gets no answer waits for the lock and runs itself.
 //
 //   TSingleInstance instance(TSingleInstance::RuntimeFolder());
 //   if (instance.Claim() != TSingleInstance::TClaim::Primary) return 0;
 //   QApplication app(...);        // the claim needs no application object
 //   instance.Listen();            // now answer later starts
 //   connect(&instance, &TSingleInstance::ActivationRequested, ...);
+//   ...                           // when the program begins to end:
+//   instance.StopAccepting();     // later starts no longer count on it
 //
 // The claim uses plain sockets and QLockFile only, so it runs before any
 // application object exists and a second start stays cheap.
@@ -18,10 +22,11 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QLockFile;
-
 class QSocketNotifier;
+class TRequestReader;
 
 class TSingleInstance : public QObject {
     Q_OBJECT
@@ -36,8 +41,19 @@ public:
 
     // The mark: the socket's file name; the lock file is "<mark>.lock".
     static constexpr const char* Mark = "TfrmMain";
-    // The only request the instance acts on, sent whole, then end of stream.
+    // The only request the instance acts on, sent whole, then end of stream:
+    // "RAISE\n", or "RAISE <startup id>\n" from a start that its launcher
+    // gave a startup id, so that the instance can come forward with the
+    // launch's time and end the launch's busy cursor.
     static constexpr const char* Request = "RAISE\n";
+    static constexpr int MaxStartupIdLength = 256;
+    // A startup id that may travel with the request: 1 to MaxStartupIdLength
+    // printable ASCII characters, none of them a space, a quote or a backslash.
+    static bool IsStartupId(const QByteArray& id);
+    // The instance's answer once it has acted on the request.
+    static constexpr const char* Answer = "OK\n";
+    // How long a start waits for the answer before it looks at the lock.
+    static constexpr int AnswerTime = 300; // ms
 
     // folder: where the socket and its lock live; an empty folder makes every
     // claim Unavailable.
@@ -45,18 +61,29 @@ public:
     // Stops listening, removes the socket and releases the lock.
     ~TSingleInstance() override;
 
-    // Looks for a running instance and, when one answers, asks it to come
-    // forward. Otherwise takes the lock, removes a stale socket left by a
-    // crashed run and binds its own (user-only), so that later starts can
-    // already connect. Retries for at most RetryTime() ms while another
-    // process holds the lock without answering. Call once.
-    TClaim Claim();
+    // Asks a running instance to come forward and gives AlreadyRunning once
+    // it has answered. The startup id goes with the request when it is one
+    // (IsStartupId); any other is left out. Without an answer within
+    // AnswerTime (nobody listens, or an instance that has begun to end,
+    // hangs, or is not ours), takes the lock as soon as it is free, removes
+    // a stale socket left by a crashed run and binds its own (user-only), so
+    // that later starts can already connect. An answer that comes while the lock is held still
+    // counts (an instance that is still starting answers once it listens).
+    // Gives Busy when the lock stays held without an answer for RetryTime()
+    // ms. Call once.
+    TClaim Claim(const QByteArray& startupId = QByteArray());
 
     // After Claim() gave Primary and once a QCoreApplication exists: starts
     // taking requests in the event loop. Each accepted request emits
-    // ActivationRequested(); any other bytes, a silent client or a flood are
-    // dropped without effect.
+    // ActivationRequested() with its startup id (empty when it had none) and,
+    // once the receivers have returned, is answered; any other bytes, a
+    // silent client or a flood are dropped without effect or answer.
     void Listen();
+    // For the start of the end: closes and removes the socket and drops the
+    // clients not yet answered, without answering them; the lock stays until
+    // the destructor. A start from now on gets no answer and so waits for
+    // the lock instead of counting on an instance that is going away.
+    void StopAccepting();
 
     QString SocketPath() const;
     QString LockPath() const;
@@ -64,8 +91,10 @@ public:
     // The folder for the socket: $XDG_RUNTIME_DIR when it is a folder owned
     // by the user and closed to others; otherwise "numerka-<uid>" in the
     // temporary folder ($TMPDIR, else the system's), created with mode 0700
-    // and refused when it is not a private folder of the user. Empty when
-    // neither is usable.
+    // and refused when it is not a folder of the user. A folder of the user's
+    // that others could enter is closed to them again, and whatever another
+    // user left in it is removed; when something of theirs cannot be
+    // removed, the folder is refused. Empty when neither is usable.
     static QString RuntimeFolder();
     static QString RuntimeFolder(const QByteArray& xdgRuntimeDir, const QString& tempDir);
 
@@ -82,14 +111,17 @@ public:
     static constexpr int MaxClients = 8;
 
 signals:
-    void ActivationRequested();
+    void ActivationRequested(const QByteArray& startupId);
 
 private:
-    enum class TAsk { Taken, NoServer, Refused };
-    TAsk AskRunningInstance() const;
     bool BindSocket();
     void AcceptClients();
-    void ClientDone(bool accepted);
+    // Out of descriptors: stops taking clients for a moment instead of
+    // waking again and again for the one that cannot be taken.
+    void PauseAccepting();
+    // A reader is done with its client: answers it when the request was
+    // accepted and the instance still accepts, then closes fd.
+    void ClientDone(TRequestReader* reader, int fd, bool accepted, const QByteArray& startupId);
     void CloseServer();
     friend class TRequestReader;
 
@@ -98,7 +130,8 @@ private:
     int FServer = -1;            // listening socket
     unsigned long FSocketId = 0; // inode of the socket file we bound
     QSocketNotifier* FNotifier = nullptr;
-    int FClients = 0;
-    int FRetryTime = 1000;
+    std::vector<TRequestReader*> FReaders; // clients being read
+    bool FPaused = false;                  // taking no clients for a moment
+    int FRetryTime = 10000;
     int FIdleTime = 1000;
 };

@@ -451,6 +451,7 @@ void TfrmMain::ReleaseTips(bool saveShowTips) {
 void TfrmMain::closeEvent(QCloseEvent* event) {
     if (!FClosed) {
         FClosed = true;
+        emit CloseBegins();
         if (!Guarded(this, [this] { FormClose(); })) {
             // The settings file refused a write and the box has said so. The
             // user must still be able to end the program: the close goes on,

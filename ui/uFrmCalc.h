@@ -76,6 +76,11 @@ public:
     void HistoryStepBack();     // Alt+Left
     void HistoryStepForward();  // Alt+Right
 
+signals:
+    // The window has begun to close (before anything is saved); it and the
+    // program end after it.
+    void CloseBegins();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

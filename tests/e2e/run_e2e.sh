@@ -236,6 +236,14 @@ start_numerka() {
     pids+=("$numerka_pid")
 }
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
+# How many processes run this test's copy of the program.
+numerka_processes() {
+    local proc count=0
+    for proc in /proc/[0-9]*; do
+        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$app/numerka" ] && count=$((count + 1))
+    done
+    echo "$count"
+}
 # Closes the main window as a user does (Alt+F4 through the window manager)
 # and checks that the program ends with exit code 0.
 close_main() {
@@ -528,6 +536,46 @@ ok "the first instance still calculates after a hundred second starts"
 close_main
 runtime_folder_empty || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
 ok "after the first closes, no socket or lock is left in the runtime folder"
+
+# ---- 7. A start while the window closes -----------------------------------
+
+# From the moment the close begins until the process has gone, the running
+# instance acts on no request. A start in that span must not count on it: it
+# waits for the old process to end and then runs itself. A large settings
+# file makes the close last a while (each of its writes copies the file);
+# the start comes as soon as the first write has begun.
+{
+    printf '[WindowSetting]\nLeftPossitions=200\nTopPossitions=200\nStayOnTop=0\nShowTips=0\n'
+    printf '[Padding]\n'
+    yes "; $(printf '%0200d' 0)" | head -n 200000 # 40 MB
+} >"$ini"
+start_numerka
+main=$(wait_window '^Numerka$') || fail "the main window did not appear"
+old_pid=$numerka_pid
+activate "$main"
+keys alt+F4
+writing() { compgen -G "$app/.numerka.ini.tmp-*" >/dev/null; }
+wait_until 10 "the close to begin writing the settings file" writing
+start_numerka
+process_ended "$old_pid" && fail "the close was over before the next start; the settings file is too small"
+wait_until 10 "the closed instance to end" process_ended "$old_pid"
+wait "$old_pid" || fail "the closed instance ended with exit code $?"
+ended=$(now_ms)
+main=
+until [ -n "$main" ]; do
+    (($(now_ms) > ended + 2000)) && fail "no main window within 2 s of the closed instance's end"
+    main=$(visible_window '^Numerka$')
+    [ -z "$main" ] && sleep 0.05
+done
+shown_ms=$(($(now_ms) - ended))
+kill -0 "$numerka_pid" 2>/dev/null || fail "the start during the close did not keep running"
+running=$(numerka_processes)
+[ "$running" -eq 1 ] || fail "$running Numerka processes run after a start during the close"
+ok "a start while the window closes runs once the old instance has ended (its window $shown_ms ms after)"
+
+close_main
+runtime_folder_empty || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"
+ok "after the last instance closes, no socket or lock is left in the runtime folder"
 
 [ ! -s "$work/numerka.log" ] || fail "the program wrote to its console:
 $(head -n 20 "$work/numerka.log")"
