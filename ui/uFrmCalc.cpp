@@ -113,11 +113,11 @@ TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
                                             QStringLiteral("Vždy na vrchu (Stay on top)"));
     spbAlwaysOnTop->setCheckable(true);
     spbAlwaysOnTop->setFocusPolicy(Qt::NoFocus);
-    spbAlwaysOnTop->setIcon(PushPinPixmap());
+    spbAlwaysOnTop->setIcon(PushPinIcon());
     spbAlwaysOnTop->setIconSize(QSize(30, 20));
 
     BitBtn1 = RowButton<QPushButton>(this, 857, buttonFont, QString(), QString());
-    BitBtn1->setIcon(InfoPixmap());
+    BitBtn1->setIcon(InfoIcon());
     BitBtn1->setIconSize(QSize(16, 16));
 
     // A focused push button clicks on Enter (Qt does so for auto-default buttons).
