@@ -9,6 +9,11 @@ if [ "$what" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-utils
                openbox imagemagick desktop-file-utils
                locales clang libclang-rt-14-dev)
+    packages+=(at-spi2-core    # the accessibility bus the AT-SPI end-to-end test reads
+               dbus            # dbus-run-session and dbus-send: a private session for that bus
+               python3-pyatspi # Debian's Python binding of AT-SPI, for that test's checks
+               appstream       # appstreamcli, the desktop metadata tool
+               man-db)         # man, the manual page reader
 fi
 
 missing=()
