@@ -350,7 +350,8 @@ def run(program):
     for checked in (1, 0):
         mark = len(events)
         x, y, width, height = fresh(pin).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
+        # (No --sync: it waits for a motion, and the second click has none.)
+        xdotool("mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
         pump_until(f"{PIN_EVENT} {checked} from the push-pin",
                    lambda: any(seen.type == PIN_EVENT and seen.detail1 == checked
                                and seen.role == pyatspi.ROLE_CHECK_BOX
