@@ -15,6 +15,9 @@ if [ "$what" = test ]; then
     packages+=(man-db)     # man and lexgrog: the manual page test renders numerka-calc.1
     # GNOME's window manager with a session bus, and a GTK 3 window to type in
     packages+=(mutter dbus-daemon zenity)
+    packages+=(at-spi2-core    # the accessibility bus the AT-SPI end-to-end test reads
+               dbus            # dbus-run-session and dbus-send: a private session for that bus
+               python3-pyatspi) # Debian's Python binding of AT-SPI, for that test's checks
 fi
 
 missing=()

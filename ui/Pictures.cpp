@@ -2,8 +2,14 @@
 
 #include "ui/WindowLook.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <utility>
 
 namespace {
 
@@ -35,17 +41,91 @@ QPixmap ProductPixmap(int size) {
     return pixmap;
 }
 
-QIcon ProductIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64}) {
-        icon.addPixmap(ProductPixmap(size));
-    }
-    return icon;
+namespace {
+
+// The ratio at which a picture of designSize fills pixelSize.
+qreal RatioFor(QSize designSize, QSize pixelSize) {
+    return qMin(qreal(pixelSize.width()) / designSize.width(),
+                qreal(pixelSize.height()) / designSize.height());
 }
 
-QPixmap PushPinPixmap() {
-    QPixmap pixmap(30, 20);
+// A picture painted anew for each size it is asked for. Qt asks an icon for
+// its size times the screen's device pixel ratio (60 x 40 for the 30 x 20 pin
+// at scale 2) and shows the pixmap at that ratio: painted at that size, the
+// picture has one painted pixel per screen pixel.
+class TPaintedIconEngine final : public QIconEngine {
+public:
+    // Paint: the picture painted to fill pixelSize, keeping its shape.
+    using TPaint = QPixmap (*)(QSize pixelSize);
+
+    TPaintedIconEngine(TPaint paint, QSize shape, QList<QSize> sizes)
+        : FPaint(paint), FShape(shape), FSizes(std::move(sizes)) {}
+
+    // The largest size of the picture's shape that fits into size, rounded:
+    // 60 x 40 for the 30 x 20 pin in 60 x 60, 38 x 25 in 38 x 25.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return FShape * RatioFor(FShape, size);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (actualSize(size, mode, state).isEmpty()) {
+            return QPixmap();
+        }
+        QPixmap pixmap = FPaint(size);
+        pixmap.setDevicePixelRatio(1);
+        if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            // Disabled, active and selected looks as the style makes them of
+            // any icon.
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated =
+                QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+            if (!generated.isNull()) {
+                pixmap = generated;
+            }
+        }
+        return pixmap;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device()->devicePixelRatio();
+        QPixmap pixmap = this->pixmap(rect.size() * ratio, mode, state);
+        pixmap.setDevicePixelRatio(ratio);
+        QRect target(QPoint(), pixmap.deviceIndependentSize().toSize());
+        target.moveCenter(rect.center());
+        painter->drawPixmap(target, pixmap);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return FSizes; }
+
+    QIconEngine* clone() const override { return new TPaintedIconEngine(*this); }
+
+    QString key() const override { return QStringLiteral("TPaintedIconEngine"); }
+
+private:
+    TPaint FPaint;
+    QSize FShape;
+    QList<QSize> FSizes;
+};
+
+const QSize PinSize(30, 20);
+const QSize InfoSize(16, 16);
+
+} // namespace
+
+QIcon ProductIcon() {
+    return QIcon(new TPaintedIconEngine(
+        [](QSize pixelSize) { return ProductPixmap(qMin(pixelSize.width(), pixelSize.height())); },
+        QSize(1, 1), {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+}
+
+QPixmap PushPinPixmap(qreal devicePixelRatio) {
+    QPixmap pixmap(PinSize * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::white);
+    // Drawn in the 30 x 20 picture's own units; the painter scales them to
+    // the pixmap's device pixels.
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor red(200, 24, 24);
@@ -65,8 +145,15 @@ QPixmap PushPinPixmap() {
     return pixmap;
 }
 
-QPixmap InfoPixmap() {
-    QPixmap pixmap(16, 16);
+QIcon PushPinIcon() {
+    return QIcon(new TPaintedIconEngine(
+        [](QSize pixelSize) { return PushPinPixmap(RatioFor(PinSize, pixelSize)); }, PinSize,
+        {PinSize}));
+}
+
+QPixmap InfoPixmap(qreal devicePixelRatio) {
+    QPixmap pixmap(InfoSize * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -79,4 +166,10 @@ QPixmap InfoPixmap() {
     p.drawRect(QRectF(6.75, 6.5, 2.5, 6.5)); // the stem
     p.drawRect(QRectF(5.5, 12, 5, 1.25));    // its foot
     return pixmap;
+}
+
+QIcon InfoIcon() {
+    return QIcon(new TPaintedIconEngine(
+        [](QSize pixelSize) { return InfoPixmap(RatioFor(InfoSize, pixelSize)); }, InfoSize,
+        {InfoSize}));
 }

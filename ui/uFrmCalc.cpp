@@ -1,5 +1,6 @@
 #include "ui/uFrmCalc.h"
 
+#include "ui/Accessibility.h"
 #include "ui/ErrorBox.h"
 #include "settings/SettingsFile.h"
 #include "ui/uFrmTips.h"
@@ -77,6 +78,7 @@ bool IsArrow(int key) {
 TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
     : QWidget(parent, FrameFlags()),
       FSettingsPath(std::move(settingsPath)) {
+    InstallAccessibleFactory();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Numerka"));
     // The tips window, created next, takes the product icon from the application.
@@ -113,12 +115,15 @@ TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
                                             QStringLiteral("Vždy na vrchu (Stay on top)"));
     spbAlwaysOnTop->setCheckable(true);
     spbAlwaysOnTop->setFocusPolicy(Qt::NoFocus);
-    spbAlwaysOnTop->setIcon(PushPinPixmap());
+    spbAlwaysOnTop->setIcon(PushPinIcon());
     spbAlwaysOnTop->setIconSize(QSize(30, 20));
 
     BitBtn1 = RowButton<QPushButton>(this, 857, buttonFont, QString(), QString());
-    BitBtn1->setIcon(InfoPixmap());
+    BitBtn1->setIcon(InfoIcon());
     BitBtn1->setIconSize(QSize(16, 16));
+
+    FAnnouncer = new TAnnouncer(this);
+    DescribeMainWindow(*this);
 
     // A focused push button clicks on Enter (Qt does so for auto-default buttons).
     for (QPushButton* button : {btnAnswer, btnClearAll, BitBtn1}) {
@@ -133,6 +138,12 @@ TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
             [this] { Guarded(this, [this] { spbAlwaysOnTopClick(); }); });
     connect(BitBtn1, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { BitBtn1Click(); }); });
+    // An emptied result field takes its announcement back, silently.
+    connect(compCalcEdit, &QLineEdit::textChanged, FAnnouncer, [this](const QString& text) {
+        if (text.isEmpty()) {
+            FAnnouncer->Withdraw();
+        }
+    });
 
     // Key preview: the window sees every key of its controls before they do.
     for (QWidget* control : std::initializer_list<QWidget*>{CompCalcMemo, btnAnswer, compCalcEdit,
@@ -201,6 +212,7 @@ void TfrmMain::Count() {
 void TfrmMain::ShowAnswer(const QString& text, const QColor& color) {
     compCalcEdit->SetFontColor(color);
     compCalcEdit->SetText(text);
+    FAnnouncer->Announce(text);
 }
 
 void TfrmMain::btnAnswerClick() {

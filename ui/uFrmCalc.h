@@ -36,6 +36,7 @@
 class QColor;
 class QPushButton;
 class QToolButton;
+class TAnnouncer;
 class TcompCalcEdit;
 class TcompCalcMemo;
 
@@ -99,10 +100,12 @@ private:
     void PasteCommand(QWidget* focused);
     void ShowHistoryEntry(const std::string& text);
     // The one way a calculation's answer reaches the result field: a result
-    // in black or "Error: " and the message in red.
+    // in black or "Error: " and the message in red. A screen reader speaks it.
     void ShowAnswer(const QString& text, const QColor& color);
     void ReleaseTips(bool saveShowTips);
 
+    // Speaks each answer to a screen reader; draws nothing.
+    TAnnouncer* FAnnouncer = nullptr;
     std::filesystem::path FSettingsPath;
     THistory FHistory;
     int FTipsFocusCount = 0;

@@ -1,5 +1,6 @@
 #include "ui/uFrmTips.h"
 
+#include "ui/Accessibility.h"
 #include "ui/ErrorBox.h"
 #include "ui/WindowLook.h"
 #include "settings/SettingsFile.h"
@@ -24,6 +25,7 @@ const char* const TFrmTips::TipsLines[6] = {
 TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
     : QWidget(parent, FrameFlags() | Qt::WindowStaysOnTopHint),
       FSettingsPath(std::move(settingsPath)) {
+    InstallAccessibleFactory();
     setObjectName(QStringLiteral("FrmTips"));
     setWindowTitle(QStringLiteral("Numerka - Tipy & Triky"));
     // Hiding or closing this window never ends the program; the main window does.
@@ -56,6 +58,8 @@ TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
     RichEdit1->setReadOnly(true);
     // Read-only, yet the text can be selected and copied with the keyboard too.
     RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    DescribeTipsWindow(*this);
 
     setTabOrder(CheckBox1, RichEdit1);
     CheckBox1->setFocus(); // the first control in tab order

@@ -1,0 +1,176 @@
+# Sourced by the end-to-end scripts that need an X session of their own: a
+# temporary folder, a real X server (Xvfb) of a chosen size under openbox,
+# bounded waits, the window helpers, and the cleanup of everything started.
+#
+#   source x_session.sh
+#   start_x_session 2560x1600     # screen size; exports DISPLAY
+#   ...; ok "what held"; fail "what did not"
+#   finish                        # prints the closing line, exits 0
+#
+# Every process a script starts goes into pids (started_here PID) and is
+# ended on the way out, also after a failure. fail shows the logs in $work
+# and keeps a picture of the screen as $out/failure.png; set out first.
+
+work=$(mktemp -d)
+pids=() # every process started here, ended in this order's reverse
+xvfb_pid=
+passed=0
+
+cleanup() {
+    local i pid alive deadline
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null
+    done
+    # Whatever has not ended five seconds after SIGTERM is killed.
+    deadline=$(($(date +%s) + 5))
+    while :; do
+        alive=()
+        for pid in "${pids[@]}"; do
+            kill -0 "$pid" 2>/dev/null && alive+=("$pid")
+        done
+        if [ ${#alive[@]} -eq 0 ] || [ "$(date +%s)" -ge "$deadline" ]; then
+            break
+        fi
+        sleep 0.1
+    done
+    [ ${#alive[@]} -eq 0 ] || kill -KILL "${alive[@]}" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+started_here() { pids+=("$1"); }
+
+fail() {
+    echo "not ok - $*"
+    # What the screen showed, for whoever looks into the failure.
+    [ -n "${DISPLAY:-}" ] && [ -n "${out:-}" ] && import -window root "$out/failure.png" 2>/dev/null &&
+        echo "screen at the failure: $out/failure.png"
+    local log
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- ${log##*/}"; tail -n 20 "$log"; }
+    done
+    echo "$passed passed, 1 failed"
+    exit 1
+}
+ok() {
+    passed=$((passed + 1))
+    echo "ok - $*"
+}
+finish() {
+    echo "$passed passed, 0 failed"
+    exit 0
+}
+
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null ||
+            { echo "missing tool: $tool (scripts/deps.sh test installs it)"; exit 1; }
+    done
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
+wait_until() {
+    local limit=$1 what=$2
+    shift 2
+    local deadline=$(($(now_ms) + limit * 1000))
+    until "$@"; do
+        (($(now_ms) > deadline)) && fail "timed out after ${limit}s waiting for $what"
+        sleep 0.05
+    done
+}
+
+# start_x_session WIDTHxHEIGHT: Xvfb with one screen of that size at 96 dots
+# per inch, and openbox on it: new windows take the focus, Alt+F4 closes,
+# nothing else is bound (Alt+Left and Alt+Right reach the program), no
+# animation. The program gets a runtime folder of its own.
+start_x_session() {
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    display_ready() { [ -s "$work/display" ]; }
+    wait_until 10 "Xvfb to start" display_ready
+    export DISPLAY=:$(head -n1 "$work/display")
+    export QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY
+    export XDG_RUNTIME_DIR=$work/run
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+    cat >"$work/openbox.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <desktops><number>1</number></desktops>
+  <theme><animateIconify>no</animateIconify></theme>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+  <mouse/>
+</openbox_config>
+EOF
+    openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
+    started_here $!
+    wm_ready() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; }
+    wait_until 10 "the window manager" wm_ready
+}
+
+# The one visible window whose whole title matches the pattern, or nothing.
+visible_window() {
+    local ids
+    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null)
+    echo "${ids%%$'\n'*}"
+}
+# wait_window PATTERN: the window's id once it is on the screen.
+wait_window() {
+    local id=
+    local deadline=$(($(now_ms) + 20000))
+    while [ -z "$id" ]; do
+        (($(now_ms) > deadline)) && return 1
+        id=$(visible_window "$1")
+        [ -z "$id" ] && sleep 0.05
+    done
+    echo "$id"
+}
+# The client area's top-left corner on the screen: "x y".
+client_pos() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+                             END {print x, y}'
+}
+# The client area's size: "width height".
+client_size() {
+    xwininfo -id "$1" | awk '/  Width:/ {w = $NF} /  Height:/ {h = $NF} END {print w, h}'
+}
+# The window manager's frame around the client: "left right top bottom".
+frame_extents() {
+    local extents
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | grep '=' | sed 's/.*= //; s/,/ /g')
+    echo "${extents:-0 0 0 0}"
+}
+# The outer frame's top-left corner, which the program stores: "x y".
+frame_pos() {
+    local x y left top
+    read -r x y < <(client_pos "$1")
+    read -r left _ top _ < <(frame_extents "$1")
+    echo "$((x - left)) $((y - top))"
+}
+# The outer frame as an ImageMagick crop geometry: "WxH+X+Y".
+frame_geometry() {
+    local x y w h left right top bottom
+    read -r x y < <(client_pos "$1")
+    read -r w h < <(client_size "$1")
+    read -r left right top bottom < <(frame_extents "$1")
+    echo "$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))"
+}
+# The frame is drawn once the window manager has set its extents.
+has_frame() { [ "$(frame_extents "$1")" != "0 0 0 0" ]; }
+active_window() { xdotool getactivewindow 2>/dev/null; }
+is_active() { [ "$(active_window)" = "$1" ]; }
+activate() {
+    xdotool windowactivate --sync "$1" 2>/dev/null
+    wait_until 10 "window $1 to be active" is_active "$1"
+}
+process_ended() { ! kill -0 "$1" 2>/dev/null; }

@@ -1,0 +1,137 @@
+// The painted pictures at the scales of high-DPI screens (1.25, 1.5, 2): the
+// icons of the buttons and of the windows give pixmaps of the device pixels
+// they are shown at, each painted at that size rather than blown up from a
+// small pixmap.
+
+#include "tests/ui/UiTestSupport.h"
+
+#include "ui/Pictures.h"
+#include "ui/uFrmCalc.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+class TestPictures : public WindowTest {
+    Q_OBJECT
+
+private:
+    // The picture painted directly at ratio, as a button wants it.
+    static QPixmap Painted(const QString& picture, qreal ratio) {
+        return picture == QLatin1String("push_pin") ? PushPinPixmap(ratio) : InfoPixmap(ratio);
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { QVERIFY(PrepareTest()); }
+    void cleanup() {
+        delete frmMain;
+        frmMain = nullptr;
+        FinishTest();
+    }
+
+    // State: the main window built.
+    // Action: ask the button's icon for its picture at the row's scale.
+    // Expected: a pixmap of the scaled size in device pixels, with the scale
+    // as its device pixel ratio, the same to the pixel as the picture
+    // painted at that scale.
+    void buttonIconsAtScale_data() {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("push_pin_at_1") << "push_pin" << QSize(30, 20) << 1.0 << QSize(30, 20);
+        QTest::newRow("push_pin_at_1_25") << "push_pin" << QSize(30, 20) << 1.25 << QSize(38, 25);
+        QTest::newRow("push_pin_at_1_5") << "push_pin" << QSize(30, 20) << 1.5 << QSize(45, 30);
+        QTest::newRow("push_pin_at_2") << "push_pin" << QSize(30, 20) << 2.0 << QSize(60, 40);
+        QTest::newRow("info_sign_at_1") << "info_sign" << QSize(16, 16) << 1.0 << QSize(16, 16);
+        QTest::newRow("info_sign_at_1_25") << "info_sign" << QSize(16, 16) << 1.25 << QSize(20, 20);
+        QTest::newRow("info_sign_at_1_5") << "info_sign" << QSize(16, 16) << 1.5 << QSize(24, 24);
+        QTest::newRow("info_sign_at_2") << "info_sign" << QSize(16, 16) << 2.0 << QSize(32, 32);
+    }
+    void buttonIconsAtScale() {
+        QFETCH(QString, picture);
+        QFETCH(QSize, size);
+        QFETCH(qreal, ratio);
+        QFETCH(QSize, pixels);
+        frmMain = new TfrmMain(FSettings->Path());
+        const QIcon icon = picture == QLatin1String("push_pin") ? frmMain->spbAlwaysOnTop->icon()
+                                                                : frmMain->BitBtn1->icon();
+        const QPixmap pixmap = icon.pixmap(size, ratio);
+        QCOMPARE(pixmap.size(), pixels);
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
+        const QImage painted = Painted(picture, ratio).toImage();
+        QCOMPARE(pixmap.toImage().convertToFormat(painted.format()), painted);
+    }
+
+    // State: none.
+    // Action: paint a picture at the row's scale.
+    // Expected: the scaled size in device pixels, the scale as its device
+    // pixel ratio, and above 1 more detail than the 1:1 picture blown up.
+    void picturesPaintedAtScale_data() {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("push_pin_at_1_5") << "push_pin" << 1.5 << QSize(45, 30);
+        QTest::newRow("push_pin_at_2") << "push_pin" << 2.0 << QSize(60, 40);
+        QTest::newRow("info_sign_at_1_5") << "info_sign" << 1.5 << QSize(24, 24);
+        QTest::newRow("info_sign_at_2") << "info_sign" << 2.0 << QSize(32, 32);
+    }
+    void picturesPaintedAtScale() {
+        QFETCH(QString, picture);
+        QFETCH(qreal, ratio);
+        QFETCH(QSize, pixels);
+        const QPixmap painted = Painted(picture, ratio);
+        QCOMPARE(painted.size(), pixels);
+        QCOMPARE(painted.devicePixelRatio(), ratio);
+        const QImage blownUp = Painted(picture, 1)
+                                   .toImage()
+                                   .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QVERIFY(painted.toImage().convertToFormat(blownUp.format()) != blownUp);
+    }
+
+    // The push-pin at scale 2 keeps its white background and its red head
+    // where the 30 x 20 picture has them.
+    void pushPinAtScale2() {
+        const QImage pin = PushPinPixmap(2).toImage();
+        QCOMPARE(pin.pixelColor(0, 0), QColor(Qt::white));
+        QCOMPARE(pin.pixelColor(59, 39), QColor(Qt::white));
+        QVERIFY(pin.pixelColor(48, 20) != QColor(Qt::white)); // the pin's head
+    }
+
+    // State: the main window built.
+    // Action: ask its icon for the row's size at the row's scale.
+    // Expected: the scaled size in device pixels, painted at that size (the
+    // same as the icon asked for that many pixels at scale 1).
+    void productIconAtScale_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("16_at_1_25") << 16 << 1.25 << 20;
+        QTest::newRow("16_at_1_5") << 16 << 1.5 << 24;
+        QTest::newRow("16_at_2") << 16 << 2.0 << 32;
+        QTest::newRow("32_at_1_5") << 32 << 1.5 << 48;
+        QTest::newRow("64_at_2") << 64 << 2.0 << 128;
+    }
+    void productIconAtScale() {
+        QFETCH(int, size);
+        QFETCH(qreal, ratio);
+        QFETCH(int, pixels);
+        frmMain = new TfrmMain(FSettings->Path());
+        const QIcon icon = frmMain->windowIcon();
+        const QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
+        QCOMPARE(pixmap.size(), QSize(pixels, pixels));
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
+        QImage shown = pixmap.toImage();
+        shown.setDevicePixelRatio(1);
+        const QImage direct = icon.pixmap(QSize(pixels, pixels), 1.0).toImage();
+        QCOMPARE(shown.convertToFormat(direct.format()), direct);
+        for (int listed : {16, 24, 32, 48, 64}) {
+            QVERIFY(icon.availableSizes().contains(QSize(listed, listed)));
+        }
+    }
+};
+
+QTEST_MAIN(TestPictures)
+#include "test_pictures.moc"
