@@ -50,18 +50,6 @@ void ReplaceAll(std::string& text, std::string& scratch, const char* pattern,
     text.swap(scratch);
 }
 
-// What the enclosing sum and product were doing when a group began, packed
-// into one byte; their left operands, when they have one, go to a separate
-// stack of values.
-enum : unsigned char {
-    SumPlus = 1,        // a "+" waits for the term in progress
-    SumMinus = 2,       // a "-" waits for the term in progress
-    SumNegateFirst = 4, // the sum began with "-": its first term is negated
-    ProductTimes = 8,   // a "*" waits for the factor in progress
-    ProductDivide = 16, // a "/" waits for the factor in progress
-    ProductNegate = 32, // the factor in progress followed "*-" or "/-"
-};
-
 } // namespace
 
 TCalc::TCalc(const std::string& expr) {
@@ -103,176 +91,147 @@ Extended TCalc::Operate(char op, Extended a, Extended b) {
 }
 
 Extended TCalc::Parse() {
-    // FWork ends with "#", which no rule steps over, so every read below
-    // stays inside the text.
-    const char* const w = FWork.data();
-    const char mark = DecimalMark;
-    std::size_t pos = 0;
-    struct WriteBack {
-        std::size_t& field;
-        const std::size_t& local;
-        ~WriteBack() { field = local; }
-    } writeBack{FPos, pos};
-
-    // The sum in progress: the operator waiting for the current term and its
-    // left operand, and whether the first term is to be negated.
-    char sumOp = 0;
-    Extended sumLeft = 0;
-    bool negateFirst = false;
-    // The product in progress, likewise, and whether the current factor
-    // follows "*-" or "/-".
-    char productOp = 0;
-    Extended productLeft = 0;
-    bool negateFactor = false;
-    // An implied "*" stands at pos, before the "(" there.
-    bool impliedStar = false;
-    Extended value = 0;
-
-    // One level per "(" at most; reserving once spares the copies of
-    // repeated growth on deeply nested input.
+    // One frame and at most one implied "*" per "(": reserving once spares
+    // the copies of repeated growth on deeply nested input.
     const auto opens = static_cast<std::size_t>(std::count(FWork.begin(), FWork.end(), '('));
-    std::vector<unsigned char> levels;
-    std::vector<Extended> levelValues;
-    levels.reserve(opens);
-    levelValues.reserve(opens);
+    FSuspended.clear();
+    FSuspended.reserve(opens);
     FImpliedStars.reserve(opens);
-    std::string number;
-    char groupText[ResultTextCapacity];
-
-    enum class Step { Expression, Term, Factor, FactorDone };
-    Step step = Step::Expression;
+    FImpliedStarPending = false;
+    FPos = 0;
+    BeginExpression();
+    Extended value = 0;
+    TStep step = TStep::Factor;
     for (;;) {
         switch (step) {
-        case Step::Expression: {
-            // A leading sign applies to the whole first term: -2*3 is -(2*3).
-            sumOp = 0;
-            negateFirst = false;
-            const char c = w[pos];
-            if (c == '+' || c == '-') {
-                negateFirst = c == '-';
-                ++pos;
-            }
-        }
-            [[fallthrough]];
-        case Step::Term:
-            productOp = 0;
-            negateFactor = false;
-            [[fallthrough]];
-        case Step::Factor: {
-            // Digits and at most one separator; either separator is read as
-            // DecimalMark.
-            const std::size_t start = pos;
-            std::size_t separator = NoPosition;
-            for (;;) {
-                const char c = w[pos];
-                if (IsDigit(c)) {
-                    ++pos;
-                } else if (c == ',' || c == '.') {
-                    if (separator != NoPosition)
-                        throw TCalcError(CalcMessages::TooManySeparators);
-                    separator = pos;
-                    ++pos;
-                } else if (c == '(' && pos != start) {
-                    // Digits before "(": the implied "*" ends the number.
-                    FImpliedStars.push_back(pos);
-                    impliedStar = true;
-                    break;
-                } else {
-                    break;
-                }
-            }
-            if (pos == start) {
-                if (w[pos] != '(')
-                    throw TCalcError(CalcMessages::OtherError);
-                // A group: suspend the sum and the product around it.
-                ++pos;
-                unsigned char level = 0;
-                if (sumOp != 0) {
-                    level |= sumOp == '+' ? SumPlus : SumMinus;
-                    levelValues.push_back(sumLeft);
-                } else if (negateFirst) {
-                    level |= SumNegateFirst;
-                }
-                if (productOp != 0) {
-                    level |= productOp == '*' ? ProductTimes : ProductDivide;
-                    levelValues.push_back(productLeft);
-                }
-                if (negateFactor)
-                    level |= ProductNegate;
-                levels.push_back(level);
-                step = Step::Expression;
-                continue;
-            }
-            if (separator == NoPosition || w[separator] == mark) {
-                value = ReadNumber(w + start, pos - start);
-            } else {
-                number.assign(w + start, pos - start);
-                number[separator - start] = mark;
-                value = ReadNumber(number);
-            }
-        }
-            [[fallthrough]];
-        case Step::FactorDone: {
-            if (negateFactor)
-                value = -value;
-            if (productOp != 0)
-                value = Operate(productOp, productLeft, value);
-            // Only "-" is a sign directly after "*" or "/".
-            const char c = impliedStar ? '*' : w[pos];
-            if (c == '*' || c == '/') {
-                productOp = c;
-                productLeft = value;
-                if (impliedStar)
-                    impliedStar = false;
-                else
-                    ++pos;
-                negateFactor = w[pos] == '-';
-                if (negateFactor)
-                    ++pos;
-                step = Step::Factor;
-                continue;
-            }
-            // The term is complete.
-            if (sumOp != 0)
-                value = Operate(sumOp, sumLeft, value);
-            else if (negateFirst)
-                value = -value;
-            const char d = w[pos];
-            if (d == '+' || d == '-') {
-                sumOp = d;
-                sumLeft = value;
-                ++pos;
-                step = Step::Term;
-                continue;
-            }
-            // The sum is complete.
-            if (levels.empty())
-                return value;
-            if (w[pos] != ')')
-                throw TCalcError(CalcMessages::MissingParen);
-            ++pos;
-            // The group's value re-enters through its 15-digit text.
-            const std::size_t length = ResultTextTo(value, groupText);
-            const unsigned char level = levels.back();
-            levels.pop_back();
-            negateFactor = (level & ProductNegate) != 0;
-            productOp = (level & ProductTimes) ? '*' : (level & ProductDivide) ? '/' : 0;
-            if (productOp != 0) {
-                productLeft = levelValues.back();
-                levelValues.pop_back();
-            }
-            sumOp = (level & SumPlus) ? '+' : (level & SumMinus) ? '-' : 0;
-            negateFirst = (level & SumNegateFirst) != 0;
-            if (sumOp != 0) {
-                sumLeft = levelValues.back();
-                levelValues.pop_back();
-            }
-            value = ReadNumber(groupText, length);
-            step = Step::FactorDone;
-            continue;
-        }
+        case TStep::Factor:
+            step = StepFactor(value);
+            break;
+        case TStep::Term:
+            step = StepTerm(value);
+            break;
+        case TStep::Expression:
+            step = StepExpression(value);
+            break;
+        case TStep::Done:
+            return value;
         }
     }
+}
+
+// FWork ends with "#", which no step takes, so FPos and every read below
+// stay inside the text. The steps are inline so that they fold into the loop
+// of Parse, where the value passes between them in a register: passed
+// through memory, it made a flat sum a fifth slower.
+
+inline void TCalc::BeginExpression() {
+    FFrame = TFrame();
+    const char c = FWork[FPos];
+    if (c == '+' || c == '-') {
+        FFrame.NegateTerm = c == '-';
+        ++FPos;
+    }
+}
+
+inline TCalc::TStep TCalc::StepFactor(Extended& value) {
+    // Digits and at most one separator; either separator reads as
+    // DecimalMark: 1,5+1.5 is 3.
+    const char* const w = FWork.data();
+    const std::size_t start = FPos;
+    std::size_t end = start;
+    std::size_t separator = NoPosition;
+    for (;; ++end) {
+        const char c = w[end];
+        if (IsDigit(c))
+            continue;
+        if (c != ',' && c != '.')
+            break;
+        if (separator != NoPosition) {
+            FPos = end;
+            throw TCalcError(CalcMessages::TooManySeparators);
+        }
+        separator = end;
+    }
+    FPos = end;
+    if (end == start) {
+        if (w[end] != '(')
+            throw TCalcError(CalcMessages::OtherError);
+        OpenGroup();
+        return TStep::Factor;
+    }
+    if (w[end] == '(') {
+        // Recorded, not written into FWork, which would copy the tail.
+        FImpliedStars.push_back(end);
+        FImpliedStarPending = true;
+    }
+    if (separator == NoPosition || w[separator] == DecimalMark) {
+        value = ReadNumber(w + start, end - start);
+    } else {
+        FNumber.assign(w + start, end - start);
+        FNumber[separator - start] = DecimalMark;
+        value = ReadNumber(FNumber);
+    }
+    return TStep::Term;
+}
+
+inline TCalc::TStep TCalc::StepTerm(Extended& value) {
+    if (FFrame.NegateFactor)
+        value = -value;
+    if (FFrame.ProductOp != 0)
+        value = Operate(FFrame.ProductOp, FFrame.ProductLeft, value);
+    const char op = FImpliedStarPending ? '*' : FWork[FPos];
+    if (op != '*' && op != '/')
+        return TStep::Expression;
+    FFrame.ProductOp = op;
+    FFrame.ProductLeft = value;
+    // An implied "*" occupies no byte: FPos stays on its "(".
+    if (FImpliedStarPending)
+        FImpliedStarPending = false;
+    else
+        ++FPos;
+    // Only "-" is a sign here; normalising has already dropped "*+" and "/+".
+    FFrame.NegateFactor = FWork[FPos] == '-';
+    if (FFrame.NegateFactor)
+        ++FPos;
+    return TStep::Factor;
+}
+
+inline TCalc::TStep TCalc::StepExpression(Extended& value) {
+    if (FFrame.SumOp != 0)
+        value = Operate(FFrame.SumOp, FFrame.SumLeft, value);
+    else if (FFrame.NegateTerm)
+        value = -value;
+    const char op = FWork[FPos];
+    if (op == '+' || op == '-') {
+        FFrame.SumOp = op;
+        FFrame.SumLeft = value;
+        ++FPos;
+        // The next term starts a product of its own.
+        FFrame.ProductOp = 0;
+        FFrame.NegateFactor = false;
+        return TStep::Factor;
+    }
+    if (FSuspended.empty())
+        return TStep::Done;
+    CloseGroup(value);
+    return TStep::Term;
+}
+
+inline void TCalc::OpenGroup() {
+    FSuspended.push_back(FFrame);
+    ++FPos;
+    BeginExpression();
+}
+
+inline void TCalc::CloseGroup(Extended& value) {
+    if (FWork[FPos] != ')')
+        throw TCalcError(CalcMessages::MissingParen);
+    ++FPos;
+    char text[ResultTextCapacity];
+    const std::size_t length = ResultTextTo(value, text);
+    FFrame = FSuspended.back();
+    FSuspended.pop_back();
+    value = ReadNumber(text, length);
 }
 
 Extended TCalc::Evaluate() {

@@ -61,6 +61,12 @@ const ValueRow ValueRows[] = {
     {"small_group_text_in_exponent_form", "(0,00001)*3", "3E-5", "(0,00001)*3"},
     {"one_third", "1/3", "0,333333333333333", "1/3"},
     {"double_group", "((2))", "2", "((2))"},
+    // A group suspends the leading sign, the pending sum and the pending
+    // product with its "*-"; its ")" resumes all of them.
+    {"leading_minus_and_minus_after_times_around_groups", "-(2)*-(3)", "6", "-(2)*-(3)"},
+    {"pending_difference_and_quotient_around_groups", "2-(3)*-(4)/(-2)", "-4", "2-(3)*-(4)/(-2)"},
+    {"implied_times_after_a_pending_divide", "1/2(3)", "1,5", "1/2*(3)"},
+    {"product_of_groups_from_the_left", "1/(2)(3)", "1,5", "1/(2)*(3)"},
 };
 
 class CalcValues : public ::testing::TestWithParam<ValueRow> {
@@ -129,6 +135,17 @@ const ErrorRow ErrorRows[] = {
     {"spaces_only", "   ", CalcMessages::OtherError, ""},
     {"tab_stops", "2\t+3", CalcMessages::InvalidExpression, "2\t+3"},
     {"exponent_letter_is_no_part_of_a_number", "1e5", CalcMessages::InvalidExpression, "1e5"},
+    // Which fault is met first: a number is scanned whole before it is used,
+    // and a group's ")" is looked for before the group's value is used.
+    {"separators_before_division_by_zero", "1/0,0,0", CalcMessages::TooManySeparators, "1/0,0,0"},
+    {"division_by_zero_after_the_implied_times", "1/0(", CalcMessages::DivisionByZero, "1/0*("},
+    {"missing_paren_before_division_by_zero", "1/(0", CalcMessages::MissingParen, "1/(0"},
+    {"separators_inside_open_groups", "((1,2,3", CalcMessages::TooManySeparators, "((1,2,3"},
+    {"missing_paren_of_the_outer_group", "((1+2)", CalcMessages::MissingParen, "((1+2)"},
+    // Implied "*" are written in only as far as parsing went.
+    {"no_implied_times_behind_the_end", "2(3)4(5)", CalcMessages::InvalidExpression, "2*(3)4(5)"},
+    {"no_implied_times_behind_a_fault", "2(1,2,3(4)", CalcMessages::TooManySeparators,
+     "2*(1,2,3(4)"},
     {"nul_byte",
      std::string("2\0"
                  "3",
