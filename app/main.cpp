@@ -4,13 +4,13 @@
 // tips window (which shows itself first when ShowTips is on), then the event
 // loop runs until the main window closes.
 
-#include "ui/ErrorBox.h"
+#include "engine/NumberText.h"
 #include "settings/SettingsFile.h"
 #include "shell/SingleInstance.h"
 #include "shell/WindowActivation.h"
-#include "ui/uFrmTips.h"
-#include "engine/NumberText.h"
+#include "ui/ErrorBox.h"
 #include "ui/uFrmCalc.h"
+#include "ui/uFrmTips.h"
 
 #include <QApplication>
 #include <QEvent>

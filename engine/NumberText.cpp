@@ -250,8 +250,8 @@ namespace {
 struct TDigits {
     enum TKind { Zero, NonFinite, Finite } Kind; // Zero also for subnormals
     bool Negative;
-    int Exponent;   // X of 0.d1d2... x 10^X
-    int Count;      // digits left once trailing zeros are dropped
+    int Exponent; // X of 0.d1d2... x 10^X
+    int Count;    // digits left once trailing zeros are dropped
     char Digits[15];
 };
 
@@ -280,8 +280,8 @@ TDigits Decompose(Extended v) {
 std::size_t WriteNonFinite(Extended v, bool negative, char* out) {
     std::uint64_t significand;
     std::memcpy(&significand, &v, sizeof significand);
-    const bool infinite = (SignExponent(v) & 0x7FFF) == 0x7FFF &&
-                          significand == (std::uint64_t(1) << 63);
+    const bool infinite =
+        (SignExponent(v) & 0x7FFF) == 0x7FFF && significand == (std::uint64_t(1) << 63);
     const char* text = !infinite ? "NAN" : negative ? "-INF" : "INF";
     const std::size_t len = std::strlen(text);
     std::memcpy(out, text, len);

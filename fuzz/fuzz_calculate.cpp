@@ -13,9 +13,9 @@
 namespace {
 
 bool IsCalcMessage(const std::string& m) {
-    for (const char* known : {CalcMessages::DivisionByZero, CalcMessages::TooManySeparators,
-                              CalcMessages::MissingParen, CalcMessages::OtherError,
-                              CalcMessages::InvalidExpression})
+    for (const char* known :
+         {CalcMessages::DivisionByZero, CalcMessages::TooManySeparators, CalcMessages::MissingParen,
+          CalcMessages::OtherError, CalcMessages::InvalidExpression})
         if (m == known)
             return true;
     return false;
@@ -67,7 +67,7 @@ bool IsConvertErrorText(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16)
-        return 0;  // long inputs are covered by the tests; keep each run short
+        return 0; // long inputs are covered by the tests; keep each run short
     FuzzInput in(data, size);
     DecimalMark = (in.Byte() & 1) ? ',' : '.';
     const std::string expr = in.Rest();

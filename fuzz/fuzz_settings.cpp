@@ -2,9 +2,9 @@
 // reads and one write: nothing crashes; the write changes only the line of its
 // key (or adds the key, or its section); the value reads back.
 
+#include "fuzz/FuzzInput.h"
 #include "settings/IniProfile.h"
 #include "settings/SettingsFile.h"
-#include "fuzz/FuzzInput.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,15 +1,15 @@
 #include "ui/uFrmCalc.h"
 
-#include "ui/Accessibility.h"
-#include "ui/ErrorBox.h"
-#include "settings/SettingsFile.h"
-#include "ui/uFrmTips.h"
 #include "controls/uCompCalcEdit.h"
 #include "controls/uCompCalcMemo.h"
 #include "engine/NumberText.h"
 #include "engine/uCalc.h"
+#include "settings/SettingsFile.h"
+#include "ui/Accessibility.h"
+#include "ui/ErrorBox.h"
 #include "ui/Pictures.h"
 #include "ui/WindowLook.h"
+#include "ui/uFrmTips.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -76,8 +76,7 @@ bool IsArrow(int key) {
 } // namespace
 
 TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
-    : QWidget(parent, FrameFlags()),
-      FSettingsPath(std::move(settingsPath)) {
+    : QWidget(parent, FrameFlags()), FSettingsPath(std::move(settingsPath)) {
     InstallAccessibleFactory();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Numerka"));

@@ -1,9 +1,9 @@
 #include "ui/uFrmTips.h"
 
+#include "settings/SettingsFile.h"
 #include "ui/Accessibility.h"
 #include "ui/ErrorBox.h"
 #include "ui/WindowLook.h"
-#include "settings/SettingsFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

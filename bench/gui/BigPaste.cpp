@@ -13,11 +13,11 @@
 // BIGPASTE_XCLIP set, xclip owns the clipboard instead of the program itself,
 // so that the paste fetches the text through the X server.
 
-#include "ui/ErrorBox.h"
-#include "ui/uFrmTips.h"
 #include "controls/uCompCalcEdit.h"
 #include "controls/uCompCalcMemo.h"
+#include "ui/ErrorBox.h"
 #include "ui/uFrmCalc.h"
+#include "ui/uFrmTips.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -188,7 +188,7 @@ private slots:
         QTest::newRow("line_breaks_removed") << 9 << "" << 0 << 0 << "1\n2\r\n3"
                                              << "123";
         QTest::newRow("digits_0_no_limit") << 0 << "1" << 1 << 0 << "234567890"
-                                            << "1234567890";
+                                           << "1234567890";
     }
 
     void pasteInsertsWhatFits() {

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordRow{"five_leave_the_last_four",
                   {"1+1", "2+2", "3+3", "4+4", "5+5"},
                   {"2+2", "3+3", "4+4", "5+5"}},
-        RecordRow{"newest_again_on_a_full_list_leaves_three", {"a", "b", "c", "d", "d"}, {"b", "c", "d"}},
+        RecordRow{
+            "newest_again_on_a_full_list_leaves_three", {"a", "b", "c", "d", "d"}, {"b", "c", "d"}},
         RecordRow{"newest_again_on_three_keeps_three", {"b", "c", "d", "d"}, {"b", "c", "d"}},
         RecordRow{"empty_text_is_an_entry", {"5", ""}, {"5", ""}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -54,7 +54,8 @@ const TextRow TextRows[] = {
     {"negative_zero", -0.0L, "0"},
     {"largest_double", DBL_MAX, "1,79769313486232E308"},
     {"smallest_normal_double", DBL_MIN, "2,2250738585072E-308"},
-    {"smallest_subnormal_double", std::numeric_limits<double>::denorm_min(), "4,94065645841247E-324"},
+    {"smallest_subnormal_double", std::numeric_limits<double>::denorm_min(),
+     "4,94065645841247E-324"},
     {"largest_extended", LDBL_MAX, "1,18973149535723E4932"},
     // d16 alone decides: digits after it play no part.
     {"digit16_four_then_nines", 1000000000000004.99L, "1E15"},

@@ -4,9 +4,9 @@
 
 #include "tests/ui/UiTestSupport.h"
 
-#include "ui/uFrmTips.h"
 #include "engine/NumberText.h"
 #include "ui/uFrmCalc.h"
+#include "ui/uFrmTips.h"
 
 #include <QApplication>
 #include <QByteArray>

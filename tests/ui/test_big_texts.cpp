@@ -6,11 +6,11 @@
 
 #include "tests/ui/MainWindowSupport.h"
 
-#include "ui/uFrmTips.h"
 #include "controls/uCompCalcEdit.h"
 #include "controls/uCompCalcMemo.h"
 #include "engine/NumberText.h"
 #include "ui/uFrmCalc.h"
+#include "ui/uFrmTips.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,12 +5,12 @@
 
 #include "tests/ui/MainWindowSupport.h"
 
-#include "ui/uFrmTips.h"
 #include "controls/uCompCalcEdit.h"
 #include "controls/uCompCalcMemo.h"
 #include "engine/NumberText.h"
 #include "ui/Pictures.h"
 #include "ui/uFrmCalc.h"
+#include "ui/uFrmTips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,12 +149,14 @@ private slots:
         QTest::addColumn<QString>("hint");
         QTest::newRow("input_field")
             << "CompCalcMemo" << QRect(8, 8, 482, 24) << 15 << "Tahoma" << QString();
-        QTest::newRow("equals_button") << "btnAnswer" << QRect(496, 8, 34, 24) << 15 << "Arial Unicode MS"
-                           << "Spočítat ( Enter )";
+        QTest::newRow("equals_button")
+            << "btnAnswer" << QRect(496, 8, 34, 24) << 15 << "Arial Unicode MS"
+            << "Spočítat ( Enter )";
         QTest::newRow("result_field")
             << "compCalcEdit" << QRect(536, 8, 235, 24) << 15 << "Tahoma" << QString();
-        QTest::newRow("c_button") << "btnClearAll" << QRect(777, 8, 34, 24) << 15 << "Arial Unicode MS"
-                           << "Vynulovat ( Esc )";
+        QTest::newRow("c_button") << "btnClearAll" << QRect(777, 8, 34, 24) << 15
+                                  << "Arial Unicode MS"
+                                  << "Vynulovat ( Esc )";
         QTest::newRow("push_pin") << "spbAlwaysOnTop" << QRect(817, 8, 34, 24) << 15
                                   << "Arial Unicode MS"
                                   << "Vždy na vrchu (Stay on top)";

@@ -122,8 +122,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("first_start_box_clear") << QByteArray() << false << false << "ShowTips=1";
         QTest::newRow("box_ticked") << QByteArray() << true << false << "ShowTips=0";
-        QTest::newRow("hidden_with_esc_box_clear")
-            << QByteArray() << false << true << "ShowTips=1";
+        QTest::newRow("hidden_with_esc_box_clear") << QByteArray() << false << true << "ShowTips=1";
         QTest::newRow("ticked_from_before_unticked")
             << QByteArray("[WindowSetting]\nShowTips=0\n") << false << false << "ShowTips=1";
         QTest::newRow("ticked_from_before_left_ticked")

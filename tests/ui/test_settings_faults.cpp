@@ -6,8 +6,8 @@
 
 #include "tests/ui/MainWindowSupport.h"
 
-#include "ui/uFrmTips.h"
 #include "ui/uFrmCalc.h"
+#include "ui/uFrmTips.h"
 
 #include <QApplication>
 #include <QCheckBox>
