@@ -25,6 +25,9 @@ failure_png=failure.png
 
 cleanup() {
     local i pid alive deadline
+    # A SIGINT or SIGTERM now (a ctest timeout at the end) would cut the
+    # cleanup short and leave the X server running.
+    trap '' INT TERM
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         kill "${pids[i]}" 2>/dev/null
     done
