@@ -17,155 +17,12 @@ out=${2:?usage: run_e2e.sh NUMERKA OUTPUT_FOLDER}
 mkdir -p "$out"
 rm -f "$out/failure.png"
 
-for tool in Xvfb openbox xdotool xclip xprop xwininfo xmessage xev import; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh test installs it)"; exit 1; }
-done
+source "$(dirname "$0")/x_session.sh"
+need_tools Xvfb openbox xdotool xclip xprop xwininfo xmessage xev import
+start_x_session 1280x1024
 
-work=$(mktemp -d)
-pids=()      # every process started here, ended in this order's reverse
-xvfb_pid=
-passed=0
+# ---- this suite's helpers on windows, keys and the clipboard ------------
 
-cleanup() {
-    local i pid alive deadline
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-    done
-    # Whatever has not ended five seconds after SIGTERM is killed.
-    deadline=$(($(date +%s) + 5))
-    while :; do
-        alive=()
-        for pid in "${pids[@]}"; do
-            kill -0 "$pid" 2>/dev/null && alive+=("$pid")
-        done
-        if [ ${#alive[@]} -eq 0 ] || [ "$(date +%s)" -ge "$deadline" ]; then
-            break
-        fi
-        sleep 0.1
-    done
-    [ ${#alive[@]} -eq 0 ] || kill -KILL "${alive[@]}" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-    echo "not ok - $*"
-    # What the screen showed, for whoever looks into the failure.
-    [ -n "${DISPLAY:-}" ] && import -window root "$out/failure.png" 2>/dev/null &&
-        echo "screen at the failure: $out/failure.png"
-    local log
-    for log in "$work"/*.log; do
-        [ -s "$log" ] && { echo "--- ${log##*/}"; tail -n 20 "$log"; }
-    done
-    echo "$passed passed, 1 failed"
-    exit 1
-}
-ok() {
-    passed=$((passed + 1))
-    echo "ok - $*"
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
-wait_until() {
-    local limit=$1 what=$2
-    shift 2
-    local deadline=$(($(now_ms) + limit * 1000))
-    until "$@"; do
-        (($(now_ms) > deadline)) && fail "timed out after ${limit}s waiting for $what"
-        sleep 0.05
-    done
-}
-
-# ---- X server and window manager ----------------------------------------
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display_ready() { [ -s "$work/display" ]; }
-wait_until 10 "Xvfb to start" display_ready
-export DISPLAY=:$(head -n1 "$work/display")
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-# A plain configuration: new windows take the focus, Alt+F4 closes, nothing
-# else is bound (so that Alt+Left and Alt+Right reach the program), and no
-# animation moves a frame after a request has been answered.
-cat >"$work/openbox.xml" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
-  <desktops><number>1</number></desktops>
-  <theme><animateIconify>no</animateIconify></theme>
-  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
-  <mouse/>
-</openbox_config>
-EOF
-openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-# (Outputs are taken whole before they are searched: with pipefail, a grep -q
-# that stops reading early would fail the writer and so the check.)
-wm_ready() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; }
-wait_until 10 "the window manager" wm_ready
-
-# ---- helpers on windows, keys and the clipboard ---------------------------
-
-# The one visible window whose whole title matches the pattern, or nothing.
-visible_window() {
-    local ids
-    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null)
-    echo "${ids%%$'\n'*}"
-}
-# wait_window PATTERN: the window's id once it is on the screen.
-wait_window() {
-    local id=
-    local deadline=$(($(now_ms) + 10000))
-    while [ -z "$id" ]; do
-        (($(now_ms) > deadline)) && return 1
-        id=$(visible_window "$1")
-        [ -z "$id" ] && sleep 0.05
-    done
-    echo "$id"
-}
-active_window() { xdotool getactivewindow 2>/dev/null; }
-is_active() { [ "$(active_window)" = "$1" ]; }
-activate() {
-    xdotool windowactivate --sync "$1" 2>/dev/null
-    wait_until 10 "window $1 to be active" is_active "$1"
-}
-# The client area's top-left corner on the screen: "x y".
-client_pos() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
-                             END {print x, y}'
-}
-# The window manager's frame around the client: "left right top bottom".
-frame_extents() {
-    local extents
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | grep '=' | sed 's/.*= //; s/,/ /g')
-    echo "${extents:-0 0 0 0}"
-}
-# The outer frame's top-left corner, which the program stores: "x y".
-frame_pos() {
-    local x y left top
-    read -r x y < <(client_pos "$1")
-    read -r left _ top _ < <(frame_extents "$1")
-    echo "$((x - left)) $((y - top))"
-}
-# The outer frame as an ImageMagick crop geometry: "WxH+X+Y".
-frame_geometry() {
-    local x y w h left right top bottom
-    read -r x y < <(client_pos "$1")
-    read -r w h < <(xwininfo -id "$1" | awk '/  Width:/ {w = $NF} /  Height:/ {h = $NF} END {print w, h}')
-    read -r left right top bottom < <(frame_extents "$1")
-    echo "$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))"
-}
 # Client windows in the order the window manager first mapped them.
 client_list() { xprop -root _NET_CLIENT_LIST | sed 's/.*# //'; }
 stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //'; }
@@ -191,26 +48,12 @@ move_window() {
     done
     return 1
 }
-is_iconic() { [[ $(xprop -id "$1" WM_STATE 2>/dev/null) == *'window state: Iconic'* ]]; }
 
 keys() { xdotool key --delay 40 "$@"; }
 type_text() { xdotool type --delay 40 "$1"; }
 
-clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
-clipboard_is() { [ "$(clipboard)" = "$1" ]; }
 # 6.25 with the locale's decimal mark.
 clipboard_is_quarter() { clipboard_is 6.25 || clipboard_is 6,25; }
-wait_clipboard() {
-    local deadline=$(($(now_ms) + 10000))
-    until clipboard_is "$1"; do
-        (($(now_ms) > deadline)) && fail "timed out waiting for \"$1\" on the clipboard; it holds \"$(clipboard)\""
-        sleep 0.05
-    done
-}
-set_clipboard() {
-    printf '%s' "$1" | xclip -selection clipboard -i 2>/dev/null
-    wait_clipboard "$1"
-}
 # The input field's whole text, through the program's own Ctrl+C.
 expect_input() {
     keys ctrl+c
@@ -233,9 +76,8 @@ ini=$app/numerka.ini
 start_numerka() {
     "$app/numerka" >>"$work/numerka.log" 2>&1 &
     numerka_pid=$!
-    pids+=("$numerka_pid")
+    started_here "$numerka_pid"
 }
-process_ended() { ! kill -0 "$1" 2>/dev/null; }
 # How many processes run this test's copy of the program.
 numerka_processes() {
     local proc count=0
@@ -373,7 +215,7 @@ import -window root -crop "$(frame_geometry "$main")" +repage "$out/main-window.
     fail "no screenshot of the main window"
 
 xmessage -name other 'another window' >/dev/null 2>&1 &
-pids+=($!)
+started_here $!
 other=$(wait_window '^other$') || fail "the other window did not appear"
 activate "$other"
 state=$(settings_state)
@@ -426,7 +268,7 @@ starters=()
 for _ in 1 2 3 4 5; do
     "$app/numerka" >>"$work/numerka.log" 2>&1 &
     starters+=($!)
-    pids+=($!)
+    started_here $!
 done
 main=$(wait_window '^Numerka$') || fail "no main window after five starts at once"
 running=()
@@ -491,7 +333,7 @@ wait_until 10 "the main window to be active" is_active "$main"
 # shown for an instant and gone again would not show in the client list. A
 # property set on the root window before and after marks the log's span.
 xev -root -event substructure -event property >"$work/xev.log" 2>&1 &
-pids+=($!)
+started_here $!
 # set_mark NAME: a property change on the root window that xev logs by name.
 set_mark() { xprop -root -f "$1" 8s -set "$1" 1; }
 mark_seen() { grep -q "($1)" "$work/xev.log"; }
@@ -582,4 +424,4 @@ $(head -n 20 "$work/numerka.log")"
 ok "the program wrote nothing to its console in any of its runs"
 
 echo "screenshots: $out/main-window.png $out/tips-window.png"
-echo "$passed passed, 0 failed"
+finish

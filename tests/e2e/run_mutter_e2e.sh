@@ -19,89 +19,14 @@ out=${2:?usage: run_mutter_e2e.sh NUMERKA OUTPUT_FOLDER}
 mkdir -p "$out"
 rm -f "$out/mutter-failure.png"
 
-for tool in Xvfb mutter dbus-daemon zenity xdotool xclip xprop xev import; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh test installs it)"; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=() # every process started here, ended in this order's reverse
-xvfb_pid=
-passed=0
-
-cleanup() {
-    local i pid alive deadline
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-    done
-    # Whatever has not ended five seconds after SIGTERM is killed.
-    deadline=$(($(date +%s) + 5))
-    while :; do
-        alive=()
-        for pid in "${pids[@]}"; do
-            kill -0 "$pid" 2>/dev/null && alive+=("$pid")
-        done
-        if [ ${#alive[@]} -eq 0 ] || [ "$(date +%s)" -ge "$deadline" ]; then
-            break
-        fi
-        sleep 0.1
-    done
-    [ ${#alive[@]} -eq 0 ] || kill -KILL "${alive[@]}" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-    echo "not ok - $*"
-    # What the screen showed, for whoever looks into the failure.
-    [ -n "${DISPLAY:-}" ] && import -window root "$out/mutter-failure.png" 2>/dev/null &&
-        echo "screen at the failure: $out/mutter-failure.png"
-    local log
-    for log in "$work"/*.log; do
-        [ -s "$log" ] && { echo "--- ${log##*/}"; tail -n 20 "$log"; }
-    done
-    echo "$passed passed, 1 failed"
-    exit 1
-}
-ok() {
-    passed=$((passed + 1))
-    echo "ok - $*"
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# poll_until SECONDS COMMAND...: polls COMMAND until it succeeds; fails
-# (returns 1) after SECONDS.
-poll_until() {
-    local deadline=$(($(now_ms) + $1 * 1000))
-    shift
-    until "$@"; do
-        (($(now_ms) > deadline)) && return 1
-        sleep 0.05
-    done
-}
-# wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
-wait_until() {
-    local limit=$1 what=$2
-    shift 2
-    poll_until "$limit" "$@" || fail "timed out after ${limit}s waiting for $what"
-}
+source "$(dirname "$0")/x_session.sh"
+failure_png=mutter-failure.png
+need_tools Xvfb mutter dbus-daemon zenity xdotool xclip xprop xev import
 
 # ---- X server, session bus and mutter -------------------------------------
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display_ready() { [ -s "$work/display" ]; }
-wait_until 10 "Xvfb to start" display_ready
-export DISPLAY=:$(head -n1 "$work/display")
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY DESKTOP_STARTUP_ID
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_x_server 1280x1024
+unset DESKTOP_STARTUP_ID
 # Settings in memory, caches and configuration in the test's folder, and no
 # accessibility bus for GTK: nothing outside this test is read or written.
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
@@ -109,7 +34,7 @@ export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$wo
 
 exec 3>"$work/bus"
 dbus-daemon --session --nofork --nopidfile --print-address=3 >"$work/dbus.log" 2>&1 &
-pids+=($!)
+started_here $!
 exec 3>&-
 bus_ready() { [ -s "$work/bus" ]; }
 wait_until 10 "the session bus" bus_ready
@@ -117,59 +42,22 @@ DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
 
 mutter --x11 --replace --sm-disable >"$work/mutter.log" 2>&1 &
-pids+=($!)
-# (Outputs are taken whole before they are searched: with pipefail, a grep -q
-# that stops reading early would fail the writer and so the check.)
-wm_ready() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; }
+started_here $!
 wait_until 20 "mutter" wm_ready
 
 # The startup messages sent to the root window.
 xev -root -event property >"$work/xev.log" 2>&1 &
-pids+=($!)
+started_here $!
 
 # ---- helpers ------------------------------------------------------------
 
-# The one visible window whose whole title matches the pattern, or nothing.
-visible_window() {
-    local ids
-    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null)
-    echo "${ids%%$'\n'*}"
-}
-# wait_window PATTERN: the window's id once it is on the screen.
-wait_window() {
-    local id=
-    local deadline=$(($(now_ms) + 10000))
-    while [ -z "$id" ]; do
-        (($(now_ms) > deadline)) && return 1
-        id=$(visible_window "$1")
-        [ -z "$id" ] && sleep 0.05
-    done
-    echo "$id"
-}
-active_window() { xdotool getactivewindow 2>/dev/null; }
-is_active() { [ "$(active_window)" = "$1" ]; }
 # The topmost client window, as mutter stacks them.
 top_window() {
     local list
     list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //')
     printf '%d' "${list##*, }"
 }
-is_iconic() { [[ $(xprop -id "$1" WM_STATE 2>/dev/null) == *'window state: Iconic'* ]]; }
 demands_attention() { [[ $(xprop -id "$1" _NET_WM_STATE 2>/dev/null) == *DEMANDS_ATTENTION* ]]; }
-
-clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
-clipboard_is() { [ "$(clipboard)" = "$1" ]; }
-wait_clipboard() {
-    local deadline=$(($(now_ms) + 10000))
-    until clipboard_is "$1"; do
-        (($(now_ms) > deadline)) && fail "timed out waiting for \"$1\" on the clipboard; it holds \"$(clipboard)\""
-        sleep 0.05
-    done
-}
-set_clipboard() {
-    printf '%s' "$1" | xclip -selection clipboard -i 2>/dev/null
-    wait_clipboard "$1"
-}
 
 # server_time: the X server's time now, as a launcher would take it from the
 # user's click: a property change on the GTK window, read back from xev.
@@ -195,7 +83,6 @@ cp "$numerka" "$app/numerka"
 printf '[WindowSetting]\nLeftPossitions=200\nTopPossitions=200\nStayOnTop=0\nShowTips=0\n' \
     >"$app/numerka.ini"
 
-process_ended() { ! kill -0 "$1" 2>/dev/null; }
 # second_start [STARTUP_ID]: a second start, as a launcher makes it; must end
 # by itself with exit code 0.
 second_start() {
@@ -213,16 +100,16 @@ second_start() {
 
 "$app/numerka" >>"$work/numerka.log" 2>&1 &
 numerka_pid=$!
-pids+=("$numerka_pid")
+started_here "$numerka_pid"
 main=$(wait_window '^Numerka$') || fail "the main window did not appear"
 wait_until 10 "the main window to be active" is_active "$main"
 ok "Numerka runs under mutter"
 
 zenity --text-info --editable --title 'Notes' --width 700 --height 500 >/dev/null 2>"$work/zenity.log" &
-pids+=($!)
+started_here $!
 gtk=$(wait_window '^Notes$') || fail "the GTK window did not appear"
 xev -id "$gtk" -event property >"$work/marks.log" 2>&1 &
-pids+=($!)
+started_here $!
 
 # type_into_gtk: the user clicks into the GTK window's text and types there.
 type_into_gtk() {
@@ -309,4 +196,4 @@ ok "closing leaves no socket or lock in the runtime folder"
 $(head -n 20 "$work/numerka.log")"
 ok "the program wrote nothing to its console"
 
-echo "$passed passed, 0 failed"
+finish

@@ -28,8 +28,8 @@ printf '[WindowSetting]\nLeftPossitions=0\nTopPossitions=0\nStayOnTop=0\nShowTip
 QT_SCALE_FACTOR=2 "$app/numerka" >>"$work/numerka.log" 2>&1 &
 numerka_pid=$!
 started_here "$numerka_pid"
-main=$(wait_window '^Numerka$') || fail "the main window did not appear"
-tips=$(wait_window '^Numerka - Tipy & Triky$') || fail "the tips window did not appear"
+main=$(wait_window '^Numerka$' 20) || fail "the main window did not appear"
+tips=$(wait_window '^Numerka - Tipy & Triky$' 20) || fail "the tips window did not appear"
 wait_until 10 "the main window's frame" has_frame "$main"
 wait_until 10 "the tips window's frame" has_frame "$tips"
 

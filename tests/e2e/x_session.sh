@@ -1,23 +1,33 @@
 # Sourced by the end-to-end scripts that need an X session of their own: a
-# temporary folder, a real X server (Xvfb) of a chosen size under openbox,
-# bounded waits, the window helpers, and the cleanup of everything started.
+# temporary folder, a real X server (Xvfb) of a chosen size under openbox or
+# a window manager the script starts, bounded waits, the window and clipboard
+# helpers, and the cleanup of everything started.
 #
 #   source x_session.sh
 #   start_x_session 2560x1600     # screen size; exports DISPLAY
 #   ...; ok "what held"; fail "what did not"
 #   finish                        # prints the closing line, exits 0
 #
+# start_x_session is start_x_server (Xvfb alone) and then start_openbox; a
+# script that runs another window manager calls start_x_server, starts its
+# own and waits for wm_ready.
+#
 # Every process a script starts goes into pids (started_here PID) and is
 # ended on the way out, also after a failure. fail shows the logs in $work
-# and keeps a picture of the screen as $out/failure.png; set out first.
+# and keeps a picture of the screen as $out/$failure_png (failure.png unless
+# the script names it otherwise); set out first.
 
 work=$(mktemp -d)
 pids=() # every process started here, ended in this order's reverse
 xvfb_pid=
 passed=0
+failure_png=failure.png
 
 cleanup() {
     local i pid alive deadline
+    # A SIGINT or SIGTERM now (a ctest timeout at the end) would cut the
+    # cleanup short and leave the X server running.
+    trap '' INT TERM
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         kill "${pids[i]}" 2>/dev/null
     done
@@ -46,8 +56,8 @@ started_here() { pids+=("$1"); }
 fail() {
     echo "not ok - $*"
     # What the screen showed, for whoever looks into the failure.
-    [ -n "${DISPLAY:-}" ] && [ -n "${out:-}" ] && import -window root "$out/failure.png" 2>/dev/null &&
-        echo "screen at the failure: $out/failure.png"
+    [ -n "${DISPLAY:-}" ] && [ -n "${out:-}" ] && import -window root "$out/$failure_png" 2>/dev/null &&
+        echo "screen at the failure: $out/$failure_png"
     local log
     for log in "$work"/*.log; do
         [ -s "$log" ] && { echo "--- ${log##*/}"; tail -n 20 "$log"; }
@@ -74,22 +84,28 @@ need_tools() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
-wait_until() {
-    local limit=$1 what=$2
-    shift 2
-    local deadline=$(($(now_ms) + limit * 1000))
+# poll_until SECONDS COMMAND...: polls COMMAND until it succeeds; fails
+# (returns 1) after SECONDS.
+poll_until() {
+    local deadline=$(($(now_ms) + $1 * 1000))
+    shift
     until "$@"; do
-        (($(now_ms) > deadline)) && fail "timed out after ${limit}s waiting for $what"
+        (($(now_ms) > deadline)) && return 1
         sleep 0.05
     done
 }
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; the
+# test fails after SECONDS.
+wait_until() {
+    local limit=$1 what=$2
+    shift 2
+    poll_until "$limit" "$@" || fail "timed out after ${limit}s waiting for $what"
+}
 
-# start_x_session WIDTHxHEIGHT: Xvfb with one screen of that size at 96 dots
-# per inch, and openbox on it: new windows take the focus, Alt+F4 closes,
-# nothing else is bound (Alt+Left and Alt+Right reach the program), no
-# animation. The program gets a runtime folder of its own.
-start_x_session() {
+# start_x_server WIDTHxHEIGHT: Xvfb with one screen of that size at 96 dots
+# per inch, for the Qt programs through xcb. The program gets a runtime
+# folder of its own.
+start_x_server() {
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
@@ -101,7 +117,18 @@ start_x_session() {
     unset WAYLAND_DISPLAY
     export XDG_RUNTIME_DIR=$work/run
     mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
 
+# A window manager runs on the display. (Outputs are taken whole before they
+# are searched: with pipefail, a grep -q that stops reading early would fail
+# the writer and so the check.)
+wm_ready() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; }
+
+# start_openbox: openbox on the display, in a plain configuration: new
+# windows take the focus, Alt+F4 closes, nothing else is bound (Alt+Left and
+# Alt+Right reach the program), and no animation moves a frame after a
+# request has been answered.
+start_openbox() {
     cat >"$work/openbox.xml" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -114,8 +141,13 @@ start_x_session() {
 EOF
     openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
     started_here $!
-    wm_ready() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; }
     wait_until 10 "the window manager" wm_ready
+}
+
+# start_x_session WIDTHxHEIGHT: the X server of that size under openbox.
+start_x_session() {
+    start_x_server "$1"
+    start_openbox
 }
 
 # The one visible window whose whole title matches the pattern, or nothing.
@@ -124,10 +156,11 @@ visible_window() {
     ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null)
     echo "${ids%%$'\n'*}"
 }
-# wait_window PATTERN: the window's id once it is on the screen.
+# wait_window PATTERN [SECONDS]: the window's id once it is on the screen;
+# fails (returns 1) after SECONDS, 10 unless given.
 wait_window() {
     local id=
-    local deadline=$(($(now_ms) + 20000))
+    local deadline=$(($(now_ms) + ${2:-10} * 1000))
     while [ -z "$id" ]; do
         (($(now_ms) > deadline)) && return 1
         id=$(visible_window "$1")
@@ -173,4 +206,22 @@ activate() {
     xdotool windowactivate --sync "$1" 2>/dev/null
     wait_until 10 "window $1 to be active" is_active "$1"
 }
+is_iconic() { [[ $(xprop -id "$1" WM_STATE 2>/dev/null) == *'window state: Iconic'* ]]; }
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# The clipboard's text, as a program pasting it gets it.
+clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
+clipboard_is() { [ "$(clipboard)" = "$1" ]; }
+# wait_clipboard TEXT: the test fails unless TEXT is on the clipboard within
+# 10 s.
+wait_clipboard() {
+    local deadline=$(($(now_ms) + 10000))
+    until clipboard_is "$1"; do
+        (($(now_ms) > deadline)) && fail "timed out waiting for \"$1\" on the clipboard; it holds \"$(clipboard)\""
+        sleep 0.05
+    done
+}
+set_clipboard() {
+    printf '%s' "$1" | xclip -selection clipboard -i 2>/dev/null
+    wait_clipboard "$1"
+}

@@ -49,6 +49,23 @@ inline void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(focused, key, modifiers);
     }
 }
+// Types text, or one character, into the focused control.
+inline void Type(const QString& text) {
+    if (QWidget* focused = Focused()) {
+        QTest::keyClicks(focused, text);
+    }
+}
+inline void Type(char ch) {
+    if (QWidget* focused = Focused()) {
+        QTest::keyClick(focused, ch);
+    }
+}
+// Clears with Esc, types text and presses Enter.
+inline void Calculate(const QString& text) {
+    Key(Qt::Key_Escape);
+    Type(text);
+    Key(Qt::Key_Return);
+}
 
 // The main window's history, oldest first.
 inline QStringList MainHistory() {
@@ -87,3 +104,26 @@ inline void ReleaseWindows() {
     delete frmMain;
     frmMain = nullptr;
 }
+
+// Base of the tests that type into the main window. Qt Test calls these
+// slots for the derived test class as its own, and a class that declares
+// one of them itself gets that one instead (it may call the one here): the
+// program goes on when its last window closes; each test starts from
+// PrepareTyping and a settings folder of its own and ends with both windows
+// released.
+class MainWindowTest : public WindowTest {
+    Q_OBJECT
+
+protected slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init() {
+        PrepareTyping();
+        QVERIFY(PrepareTest());
+    }
+
+    void cleanup() {
+        ReleaseWindows();
+        FinishTest();
+    }
+};

@@ -69,7 +69,7 @@ enum class TCommand {
 
 Q_DECLARE_METATYPE(TCommand)
 
-class TestAccessibility : public WindowTest {
+class TestAccessibility : public MainWindowTest {
     Q_OBJECT
 
 private:
@@ -78,17 +78,6 @@ private:
     TcompCalcEdit* Result() const { return frmMain->compCalcEdit; }
     TAnnouncer* Announcer() const { return frmMain->findChild<TAnnouncer*>(); }
 
-    static void Type(const QString& text) {
-        if (QWidget* focused = Focused()) {
-            QTest::keyClicks(focused, text);
-        }
-    }
-    // Clears with Esc, types text and presses Enter.
-    static void Calculate(const QString& text) {
-        Key(Qt::Key_Escape);
-        Type(text);
-        Key(Qt::Key_Return);
-    }
     void Run(TCommand command) {
         switch (command) {
         case TCommand::Enter:
@@ -167,17 +156,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
-
-    void init() {
-        PrepareTyping();
-        QVERIFY(PrepareTest());
-    }
-
+    // (initTestCase and init: MainWindowTest's.)
     void cleanup() {
         FRecorder.reset();
-        ReleaseWindows();
-        FinishTest();
+        MainWindowTest::cleanup();
     }
 
     // State: both windows open.

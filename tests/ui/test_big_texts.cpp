@@ -39,7 +39,7 @@ QString Nested(int depth, int closing) {
 
 } // namespace
 
-class TestBigTexts : public WindowTest {
+class TestBigTexts : public MainWindowTest {
     Q_OBJECT
 
 private:
@@ -51,25 +51,8 @@ private:
     // true when the main window is active.
     bool Start() { return StartWindows(*FSettings); }
 
-    // Keys go to the control that has the focus, as a keyboard sends them.
-    static void Type(char ch) {
-        if (QWidget* focused = Focused()) {
-            QTest::keyClick(focused, ch);
-        }
-    }
-
 private slots:
-    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
-
-    void init() {
-        PrepareTyping();
-        QVERIFY(PrepareTest());
-    }
-
-    void cleanup() {
-        ReleaseWindows();
-        FinishTest();
-    }
+    // (initTestCase, init and cleanup: MainWindowTest's.)
 
     // State: "0" selected in the focused input field, a big text on the
     // clipboard.

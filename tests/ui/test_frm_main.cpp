@@ -36,7 +36,7 @@ QString PowerProduct(int count) {
 
 } // namespace
 
-class TestFrmMain : public WindowTest {
+class TestFrmMain : public MainWindowTest {
     Q_OBJECT
 
 private:
@@ -55,33 +55,11 @@ private:
     bool Start() { return StartWindows(*FSettings); }
     bool Start(const QByteArray& settings) { return StartWindows(*FSettings, settings); }
 
-    // Types text into the focused control.
-    static void Type(const QString& text) {
-        if (QWidget* focused = Focused()) {
-            QTest::keyClicks(focused, text);
-        }
-    }
-    // Clears with Esc, types text and presses Enter.
-    static void Calculate(const QString& text) {
-        Key(Qt::Key_Escape);
-        Type(text);
-        Key(Qt::Key_Return);
-    }
-
 private slots:
+    // (init and cleanup: MainWindowTest's.)
     void initTestCase() {
-        QApplication::setQuitOnLastWindowClosed(false);
+        MainWindowTest::initTestCase();
         QVERIFY(QGuiApplication::clipboard() != nullptr);
-    }
-
-    void init() {
-        PrepareTyping();
-        QVERIFY(PrepareTest());
-    }
-
-    void cleanup() {
-        ReleaseWindows();
-        FinishTest();
     }
 
     // State: first start, no settings file.
