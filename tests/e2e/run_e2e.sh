@@ -189,6 +189,30 @@ type_text 7
 expect_input 7
 ok "Esc clears the input to a selected 0"
 
+# The keypad's decimal key types the decimal comma; the main keyboard's point
+# is refused. Under the us layout the keypad key gives a point.
+keys Escape
+type_text 12
+keys KP_Decimal
+type_text '5*2'
+keys period
+keys Return
+wait_clipboard 25
+expect_input '12,5*2'
+ok "12, the keypad's decimal key, 5*2 (and a refused point) give 12,5*2 = 25"
+
+# The same on the numeric keypad alone under the Czech layout, where the
+# key gives a point as well (where the layout is installed).
+if setxkbmap cz 2>/dev/null; then
+    keys Escape KP_1 KP_2 KP_Decimal KP_5 KP_Multiply KP_2 KP_Enter
+    wait_clipboard 25
+    expect_input '12,5*2'
+    setxkbmap us || fail "could not switch the keyboard back to the us layout"
+    ok "under the Czech layout the keypad types 12,5*2 and gives 25"
+else
+    echo "# the Czech keyboard layout is not installed: its keypad case is left out"
+fi
+
 activate "$tips"
 second_start
 wait_until 10 "the main window to become active after the second start" is_active "$main"
