@@ -116,6 +116,21 @@ private:
 const QSize PinSize(30, 20);
 const QSize InfoSize(16, 16);
 
+// The push-pin's colours.
+const QColor PinRed(200, 24, 24);
+const QColor PinDarkRed(120, 10, 10);
+const QColor PinLight(255, 150, 150);
+
+// An empty picture of size at a device pixel ratio: size times the ratio in
+// device pixels (rounded), filled with background, to be painted in the
+// picture's own units (the painter scales them to the device pixels).
+QPixmap Canvas(QSize size, qreal devicePixelRatio, const QColor& background) {
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(background);
+    return pixmap;
+}
+
 } // namespace
 
 QIcon ProductIcon() {
@@ -125,51 +140,41 @@ QIcon ProductIcon() {
 }
 
 QPixmap PushPinPixmap(qreal devicePixelRatio) {
-    QPixmap pixmap(PinSize * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::white);
-    // Drawn in the 30 x 20 picture's own units; the painter scales them to
-    // the pixmap's device pixels.
+    QPixmap pixmap = Canvas(PinSize, devicePixelRatio, Qt::white);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor red(200, 24, 24);
-    const QColor darkRed(120, 10, 10);
     // Needle.
     p.setPen(QPen(QColor(110, 110, 110), 1.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(2.5, 10), QPointF(11, 10));
-    p.setPen(QPen(darkRed, 1));
-    p.setBrush(red);
+    p.setPen(QPen(PinDarkRed, 1));
+    p.setBrush(PinRed);
     // Plate next to the needle, the waist, and the round head.
     p.drawRoundedRect(QRectF(10.5, 3.5, 3, 13), 1, 1);
     p.drawRect(QRectF(13.5, 7.5, 6, 5));
     p.drawRoundedRect(QRectF(19.5, 4.5, 8, 11), 2.5, 2.5);
     // A highlight on the head.
-    p.setPen(QPen(QColor(255, 150, 150), 1));
+    p.setPen(QPen(PinLight, 1));
     p.drawLine(QPointF(21.5, 6.5), QPointF(21.5, 13.5));
     return pixmap;
 }
 
 QPixmap PushPinDownPixmap(qreal devicePixelRatio) {
-    QPixmap pixmap(PinSize * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = Canvas(PinSize, devicePixelRatio, Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor red(200, 24, 24);
-    const QColor darkRed(120, 10, 10);
     const QPointF centre(15, 10);
     // The plate, pressed flat against the board, with the shadow of its rim.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 70));
     p.drawEllipse(centre + QPointF(0.75, 0.75), 8.5, 8.5);
-    p.setPen(QPen(darkRed, 1));
-    p.setBrush(QColor(165, 16, 16));
+    p.setPen(QPen(PinDarkRed, 1));
+    p.setBrush(PinRed.darker(120));
     p.drawEllipse(centre, 8, 8);
     // The round head on it, seen from above, and the light on its top left.
-    p.setBrush(red);
+    p.setBrush(PinRed);
     p.drawEllipse(centre, 4.5, 4.5);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 150, 150));
+    p.setBrush(PinLight);
     p.drawEllipse(centre + QPointF(-1.75, -1.75), 1.5, 1.5);
     return pixmap;
 }
@@ -182,9 +187,7 @@ QIcon PushPinIcon() {
 }
 
 QPixmap InfoPixmap(qreal devicePixelRatio) {
-    QPixmap pixmap(InfoSize * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = Canvas(InfoSize, devicePixelRatio, Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0, 60, 150), 1));
