@@ -9,6 +9,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/WindowActivation.h"
 #include "ui/ErrorBox.h"
+#include "ui/Translations.h"
 #include "ui/uFrmCalc.h"
 #include "ui/uFrmTips.h"
 
@@ -104,6 +105,7 @@ int main(int argc, char* argv[]) {
 
     PreferX11();
     QApplication app(argc, argv);
+    InstallQtTranslations(app); // Qt's own texts (context menus) in the user's language
     QApplication::setApplicationName(QStringLiteral("Numerka"));
     QGuiApplication::setDesktopFileName(QStringLiteral("numerka"));
     TLocaleWatcher localeWatcher;

@@ -95,3 +95,9 @@ bool KeyPassesFilter(const std::string& text, int selStart, unsigned char c) {
         return false;
     return true;
 }
+
+unsigned char TypedChar(unsigned char c, bool onKeypad) {
+    if (onKeypad && (c == '.' || c == ','))
+        return ',';
+    return c;
+}

@@ -20,3 +20,13 @@ bool IsOperator(unsigned char c);
 //   KeyPassesFilter("12*", 3, '/') == false
 //   KeyPassesFilter("*", 0, '*') == true   (a one-character text)
 bool KeyPassesFilter(const std::string& text, int selStart, unsigned char c);
+
+// The character a key types into the field, before the filter judges it. The
+// numeric keypad's decimal key types the decimal comma whatever the keyboard
+// layout gives it (most layouts, the Czech one among them, give it a point,
+// which the filter refuses); every other character stays as it is, the main
+// keyboard's point included.
+//   TypedChar('.', true) == ','    (the keypad's decimal key)
+//   TypedChar('.', false) == '.'   (the main keyboard's point: refused)
+//   TypedChar('5', true) == '5'
+unsigned char TypedChar(unsigned char c, bool onKeypad);

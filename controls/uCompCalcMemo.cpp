@@ -21,6 +21,18 @@ bool IsControlCharKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
 }
 
+// The text a key types into the field: the keypad's decimal key types the
+// decimal comma, whichever of "." and "," the keyboard layout gives it.
+QString TypedText(const QKeyEvent& event) {
+    QString text = event.text();
+    if (text.size() == 1 && text.at(0).unicode() < 128) {
+        const unsigned char typed = TypedChar(static_cast<unsigned char>(text.at(0).unicode()),
+                                              event.modifiers().testFlag(Qt::KeypadModifier));
+        text[0] = QChar(char16_t(typed));
+    }
+    return text;
+}
+
 // Qt's codes for keys that type no character (Delete, arrows, Home, End,
 // function keys, modifiers alone) start here; Key_unknown, which carries text
 // composed elsewhere, is the exception.
@@ -134,7 +146,7 @@ void TcompCalcMemo::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    const QString text = event->text();
+    const QString text = TypedText(*event);
     if (text.isEmpty()) {
         QPlainTextEdit::keyPressEvent(event);
         return;
@@ -145,7 +157,17 @@ void TcompCalcMemo::keyPressEvent(QKeyEvent* event) {
             return;
         }
         emit KeyPressed(text.at(0));
-        QPlainTextEdit::keyPressEvent(event);
+        if (text == event->text()) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+        // The edit control inserts the character the key types here, not the
+        // one the keyboard layout gave it.
+        QKeyEvent typed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                        event->nativeVirtualKey(), event->nativeModifiers(), text,
+                        event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&typed);
+        event->setAccepted(typed.isAccepted());
         return;
     }
     TypeFiltered(text);

@@ -8,6 +8,7 @@
 // Ctrl+Z, Ctrl+Backspace, ...) is dropped, so the field never breaks a line and
 // never copies, pastes, cuts or undoes from the keyboard by itself; keys that
 // type nothing (Delete, arrows, Home, End, Shift+Insert) keep their usual work.
+// The numeric keypad's decimal key types the decimal comma (TypedChar).
 
 #include <QPlainTextEdit>
 

@@ -7,6 +7,8 @@ what=${1:-test}
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
 # xcb: the activation request and the startup message of a second start
 packages+=(libxcb1-dev)
+# Qt's own texts (context menus, standard buttons) in the user's language
+packages+=(qt6-translations-l10n)
 if [ "$what" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-utils
                openbox imagemagick desktop-file-utils

@@ -52,14 +52,17 @@ qreal RatioFor(QSize designSize, QSize pixelSize) {
 // A picture painted anew for each size it is asked for. Qt asks an icon for
 // its size times the screen's device pixel ratio (60 x 40 for the 30 x 20 pin
 // at scale 2) and shows the pixmap at that ratio: painted at that size, the
-// picture has one painted pixel per screen pixel.
+// picture has one painted pixel per screen pixel. A picture may have a second
+// look for the On state (a checked button); without one, both states show
+// the same.
 class TPaintedIconEngine final : public QIconEngine {
 public:
     // Paint: the picture painted to fill pixelSize, keeping its shape.
     using TPaint = QPixmap (*)(QSize pixelSize);
 
-    TPaintedIconEngine(TPaint paint, QSize shape, QList<QSize> sizes)
-        : FPaint(paint), FShape(shape), FSizes(std::move(sizes)) {}
+    TPaintedIconEngine(TPaint paint, QSize shape, QList<QSize> sizes, TPaint paintOn = nullptr)
+        : FPaint(paint), FPaintOn(paintOn ? paintOn : paint), FShape(shape),
+          FSizes(std::move(sizes)) {}
 
     // The largest size of the picture's shape that fits into size, rounded:
     // 60 x 40 for the 30 x 20 pin in 60 x 60, 38 x 25 in 38 x 25.
@@ -71,7 +74,7 @@ public:
         if (actualSize(size, mode, state).isEmpty()) {
             return QPixmap();
         }
-        QPixmap pixmap = FPaint(size);
+        QPixmap pixmap = state == QIcon::On ? FPaintOn(size) : FPaint(size);
         pixmap.setDevicePixelRatio(1);
         if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
             // Disabled, active and selected looks as the style makes them of
@@ -105,12 +108,28 @@ public:
 
 private:
     TPaint FPaint;
+    TPaint FPaintOn;
     QSize FShape;
     QList<QSize> FSizes;
 };
 
 const QSize PinSize(30, 20);
 const QSize InfoSize(16, 16);
+
+// The push-pin's colours.
+const QColor PinRed(200, 24, 24);
+const QColor PinDarkRed(120, 10, 10);
+const QColor PinLight(255, 150, 150);
+
+// An empty picture of size at a device pixel ratio: size times the ratio in
+// device pixels (rounded), filled with background, to be painted in the
+// picture's own units (the painter scales them to the device pixels).
+QPixmap Canvas(QSize size, qreal devicePixelRatio, const QColor& background) {
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(background);
+    return pixmap;
+}
 
 } // namespace
 
@@ -121,40 +140,54 @@ QIcon ProductIcon() {
 }
 
 QPixmap PushPinPixmap(qreal devicePixelRatio) {
-    QPixmap pixmap(PinSize * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::white);
-    // Drawn in the 30 x 20 picture's own units; the painter scales them to
-    // the pixmap's device pixels.
+    QPixmap pixmap = Canvas(PinSize, devicePixelRatio, Qt::white);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor red(200, 24, 24);
-    const QColor darkRed(120, 10, 10);
     // Needle.
     p.setPen(QPen(QColor(110, 110, 110), 1.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(2.5, 10), QPointF(11, 10));
-    p.setPen(QPen(darkRed, 1));
-    p.setBrush(red);
+    p.setPen(QPen(PinDarkRed, 1));
+    p.setBrush(PinRed);
     // Plate next to the needle, the waist, and the round head.
     p.drawRoundedRect(QRectF(10.5, 3.5, 3, 13), 1, 1);
     p.drawRect(QRectF(13.5, 7.5, 6, 5));
     p.drawRoundedRect(QRectF(19.5, 4.5, 8, 11), 2.5, 2.5);
     // A highlight on the head.
-    p.setPen(QPen(QColor(255, 150, 150), 1));
+    p.setPen(QPen(PinLight, 1));
     p.drawLine(QPointF(21.5, 6.5), QPointF(21.5, 13.5));
+    return pixmap;
+}
+
+QPixmap PushPinDownPixmap(qreal devicePixelRatio) {
+    QPixmap pixmap = Canvas(PinSize, devicePixelRatio, Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(15, 10);
+    // The plate, pressed flat against the board, with the shadow of its rim.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 70));
+    p.drawEllipse(centre + QPointF(0.75, 0.75), 8.5, 8.5);
+    p.setPen(QPen(PinDarkRed, 1));
+    p.setBrush(PinRed.darker(120));
+    p.drawEllipse(centre, 8, 8);
+    // The round head on it, seen from above, and the light on its top left.
+    p.setBrush(PinRed);
+    p.drawEllipse(centre, 4.5, 4.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(PinLight);
+    p.drawEllipse(centre + QPointF(-1.75, -1.75), 1.5, 1.5);
     return pixmap;
 }
 
 QIcon PushPinIcon() {
     return QIcon(new TPaintedIconEngine(
         [](QSize pixelSize) { return PushPinPixmap(RatioFor(PinSize, pixelSize)); }, PinSize,
-        {PinSize}));
+        {PinSize},
+        [](QSize pixelSize) { return PushPinDownPixmap(RatioFor(PinSize, pixelSize)); }));
 }
 
 QPixmap InfoPixmap(qreal devicePixelRatio) {
-    QPixmap pixmap(InfoSize * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = Canvas(InfoSize, devicePixelRatio, Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0, 60, 150), 1));

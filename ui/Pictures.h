@@ -23,7 +23,13 @@ QPixmap ProductPixmap(int size);
 // ratio r the pixmap has 30r x 20r pixels (rounded), painted at that
 // resolution, and r as its device pixel ratio.
 QPixmap PushPinPixmap(qreal devicePixelRatio = 1);
-// The push-pin as an icon for the button: 30 x 20, sharp at any scale.
+// The push-pin pushed in, for the button's down state: 30 x 20, the pin seen
+// from above (its red plate flat on the board, the round head on it, no
+// needle to be seen), transparent around it so that the sunk button's face
+// shows; at a device pixel ratio as PushPinPixmap.
+QPixmap PushPinDownPixmap(qreal devicePixelRatio = 1);
+// The push-pin as an icon for the button: 30 x 20, sharp at any scale; its
+// On state (the button down) is the pin pushed in.
 QIcon PushPinIcon();
 
 // The tips button's information sign: 16 x 16, a blue disc with a white "i",

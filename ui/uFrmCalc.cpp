@@ -8,6 +8,7 @@
 #include "ui/Accessibility.h"
 #include "ui/ErrorBox.h"
 #include "ui/Pictures.h"
+#include "ui/SpeedButton.h"
 #include "ui/WindowLook.h"
 #include "ui/uFrmTips.h"
 
@@ -110,8 +111,8 @@ TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
     btnClearAll = RowButton<QPushButton>(this, 777, buttonFont, QStringLiteral("C"),
                                          QStringLiteral("Vynulovat ( Esc )"));
 
-    spbAlwaysOnTop = RowButton<QToolButton>(this, 817, buttonFont, QString(),
-                                            QStringLiteral("Vždy na vrchu (Stay on top)"));
+    spbAlwaysOnTop = RowButton<TSpeedButton>(this, 817, buttonFont, QString(),
+                                             QStringLiteral("Vždy na vrchu (Stay on top)"));
     spbAlwaysOnTop->setCheckable(true);
     spbAlwaysOnTop->setFocusPolicy(Qt::NoFocus);
     spbAlwaysOnTop->setIcon(PushPinIcon());

@@ -12,7 +12,8 @@ struct KeystrokeRow {
     int selLength;       // 0: no selection
     unsigned char typed; // 8 is Backspace
     bool passes;
-    std::string after; // the text once the edit control has had the key
+    std::string after;     // the text once the edit control has had the key
+    bool onKeypad = false; // typed with a key of the numeric keypad
 };
 
 inline const KeystrokeRow KeystrokeRows[] = {
@@ -59,4 +60,11 @@ inline const KeystrokeRow KeystrokeRows[] = {
     {"non_ascii_before_is_no_operator", "5\xE1", 2, 0, '*', true, "5\xE1*"},
     {"sign_at_start_before_sign", "-5", 0, 0, '+', true, "+-5"},
     {"sign_at_start_before_two_signs", "-+5", 0, 0, '+', false, "-+5"},
+    // The keypad's decimal key types the comma, whether the layout gives it a
+    // point or a comma; the keypad's other keys type what they show.
+    {"keypad_point_types_comma", "12", 2, 0, '.', true, "12,", true},
+    {"keypad_comma_types_comma", "12", 2, 0, ',', true, "12,", true},
+    {"keypad_point_replaces_selection", "1+2", 1, 1, '.', true, "1,2", true},
+    {"keypad_digit", "12", 2, 0, '5', true, "125", true},
+    {"keypad_operator_still_filtered", "12+", 3, 0, '*', false, "12+", true},
 };

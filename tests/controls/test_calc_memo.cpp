@@ -88,13 +88,16 @@ private slots:
         QTest::addColumn<int>("selLength");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("keyText");
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("passes");
         QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("inserted"); // what the key-press signal carries
 
         // Rows of the keystroke table, typed as the keyboard delivers them.
         const struct {
             const char* row;
             int key;
+            const char* inserted = nullptr; // unless the character typed
         } typed[] = {
             {"operator_after_digits", Qt::Key_Asterisk},
             {"mul_div_after_mul_div", Qt::Key_Slash},
@@ -107,13 +110,22 @@ private slots:
             {"backspace_after_operator", Qt::Key_Backspace},
             {"point_dropped", Qt::Key_Period},
             {"space_dropped", Qt::Key_Space},
+            // The keypad's decimal key as X11 delivers it: KP_Decimal as a
+            // point, KP_Separator as a comma, both with the keypad modifier.
+            {"keypad_point_types_comma", Qt::Key_Period, ","},
+            {"keypad_comma_types_comma", Qt::Key_Comma},
+            {"keypad_point_replaces_selection", Qt::Key_Period, ","},
+            {"keypad_digit", Qt::Key_5},
+            {"keypad_operator_still_filtered", Qt::Key_Asterisk},
         };
         for (const auto& t : typed) {
             const KeystrokeRow& r = Row(t.row);
             const QString keyText =
                 r.typed == 8 ? QString(QChar(u'\b')) : QString(QChar(char16_t(r.typed)));
+            const int modifiers = r.onKeypad ? Qt::KeypadModifier : Qt::NoModifier;
             QTest::newRow(r.name) << Q(r.text) << r.selStart << r.selLength << t.key << keyText
-                                  << r.passes << Q(r.after);
+                                  << modifiers << r.passes << Q(r.after)
+                                  << (t.inserted ? QString::fromLatin1(t.inserted) : keyText);
         }
     }
 
@@ -123,18 +135,21 @@ private slots:
         QFETCH(int, selLength);
         QFETCH(int, key);
         QFETCH(QString, keyText);
+        QFETCH(int, modifiers);
         QFETCH(bool, passes);
         QFETCH(QString, after);
+        QFETCH(QString, inserted);
 
         Prepare(text, selStart, selLength);
         QSignalSpy pressed(memo.get(), &TcompCalcMemo::KeyPressed);
 
-        QTest::sendKeyEvent(QTest::Click, memo.get(), Qt::Key(key), keyText, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, memo.get(), Qt::Key(key), keyText,
+                            Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(memo->Text(), after);
         if (passes) {
             QCOMPARE(pressed.count(), 1);
-            QCOMPARE(pressed.at(0).at(0).value<QChar>(), keyText.at(0));
+            QCOMPARE(pressed.at(0).at(0).value<QChar>(), inserted.at(0));
         } else {
             // A refused character leaves caret and selection exactly as they were.
             QCOMPARE(pressed.count(), 0);

@@ -38,11 +38,24 @@ class KeystrokeTest : public testing::TestWithParam<KeystrokeRow> {};
 
 TEST_P(KeystrokeTest, PassesOrIsRefused) {
     const KeystrokeRow& row = GetParam();
-    EXPECT_EQ(KeyPassesFilter(row.text, row.selStart, row.typed), row.passes);
+    EXPECT_EQ(KeyPassesFilter(row.text, row.selStart, TypedChar(row.typed, row.onKeypad)),
+              row.passes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KeystrokeTest, testing::ValuesIn(KeystrokeRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Only the keypad's decimal key changes what it types: "." and "," with the
+// keypad become ","; every other byte, and every byte off the keypad (the
+// main keyboard's point among them), stays as it is.
+TEST(TypedCharTest, OnlyTheKeypadDecimalKeyChanges) {
+    for (int b = 0; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        SCOPED_TRACE("byte " + std::to_string(b));
+        EXPECT_EQ(TypedChar(c, false), c);
+        EXPECT_EQ(TypedChar(c, true), c == '.' || c == ',' ? ',' : c);
+    }
+}
 
 // Positions the caller could pass outside the text hold no character.
 TEST(KeyPassesFilterTest, SelectionStartOutsideTheText) {

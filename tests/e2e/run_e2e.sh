@@ -7,9 +7,10 @@
 #
 # The program runs from a temporary folder of its own, so its settings file
 # (numerka.ini beside it) starts absent; it gets its own runtime folder, so a
-# Numerka that the user runs is not disturbed. Screenshots of both windows are
-# left in OUTPUT_FOLDER. Every wait is bounded; everything started here is
-# ended on the way out, also after a failure.
+# Numerka that the user runs is not disturbed. Screenshots of both windows and
+# of the push-pin's button released and pressed are left in OUTPUT_FOLDER.
+# Every wait is bounded; everything started here is ended on the way out,
+# also after a failure.
 set -uo pipefail
 
 numerka=$(readlink -f "${1:?usage: run_e2e.sh NUMERKA OUTPUT_FOLDER}")
@@ -18,7 +19,8 @@ mkdir -p "$out"
 rm -f "$out/failure.png"
 
 source "$(dirname "$0")/x_session.sh"
-need_tools Xvfb openbox xdotool xclip xprop xwininfo xmessage xev import
+source "$(dirname "$0")/push_pin.sh"
+need_tools Xvfb openbox xdotool xclip xprop xwininfo xmessage xev import compare
 start_x_session 1280x1024
 
 # ---- this suite's helpers on windows, keys and the clipboard ------------
@@ -187,6 +189,30 @@ type_text 7
 expect_input 7
 ok "Esc clears the input to a selected 0"
 
+# The keypad's decimal key types the decimal comma; the main keyboard's point
+# is refused. Under the us layout the keypad key gives a point.
+keys Escape
+type_text 12
+keys KP_Decimal
+type_text '5*2'
+keys period
+keys Return
+wait_clipboard 25
+expect_input '12,5*2'
+ok "12, the keypad's decimal key, 5*2 (and a refused point) give 12,5*2 = 25"
+
+# The same on the numeric keypad alone under the Czech layout, where the
+# key gives a point as well (where the layout is installed).
+if setxkbmap cz 2>/dev/null; then
+    keys Escape KP_1 KP_2 KP_Decimal KP_5 KP_Multiply KP_2 KP_Enter
+    wait_clipboard 25
+    expect_input '12,5*2'
+    setxkbmap us || fail "could not switch the keyboard back to the us layout"
+    ok "under the Czech layout the keypad types 12,5*2 and gives 25"
+else
+    echo "# the Czech keyboard layout is not installed: its keypad case is left out"
+fi
+
 activate "$tips"
 second_start
 wait_until 10 "the main window to become active after the second start" is_active "$main"
@@ -213,6 +239,10 @@ keys Return
 wait_until 10 "6.25 on the clipboard" clipboard_is_quarter
 import -window root -crop "$(frame_geometry "$main")" +repage "$out/main-window.png" 2>/dev/null ||
     fail "no screenshot of the main window"
+
+# The push-pin pressed must look plainly other than released, without the
+# pointer over it; the grabs are kept in the output folder.
+check_push_pin_states 1 ""
 
 xmessage -name other 'another window' >/dev/null 2>&1 &
 started_here $!
@@ -423,5 +453,5 @@ ok "after the last instance closes, no socket or lock is left in the runtime fol
 $(head -n 20 "$work/numerka.log")"
 ok "the program wrote nothing to its console in any of its runs"
 
-echo "screenshots: $out/main-window.png $out/tips-window.png"
+echo "screenshots: $out/main-window.png $out/tips-window.png $out/pin-released.png $out/pin-pressed.png"
 finish

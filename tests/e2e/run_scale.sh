@@ -7,7 +7,9 @@
 #
 #   run_scale.sh NUMERKA OUTPUT_FOLDER
 #
-# Leaves main-window-scale2.png and tips-window-scale2.png in OUTPUT_FOLDER.
+# Leaves main-window-scale2.png, tips-window-scale2.png and the push-pin's
+# button released and pressed (pin-released-scale2.png, pin-pressed-scale2.png)
+# in OUTPUT_FOLDER.
 set -uo pipefail
 
 numerka=$(readlink -f "${1:?usage: run_scale.sh NUMERKA OUTPUT_FOLDER}")
@@ -16,7 +18,8 @@ mkdir -p "$out"
 rm -f "$out/failure.png" "$out/main-window-scale2.png" "$out/tips-window-scale2.png"
 
 source "$(dirname "$0")/x_session.sh"
-need_tools Xvfb openbox xdotool xprop xwininfo import
+source "$(dirname "$0")/push_pin.sh"
+need_tools Xvfb openbox xdotool xprop xwininfo import compare
 start_x_session 2560x1600
 
 app=$work/app
@@ -93,6 +96,9 @@ info_edges=$(steep_edges 1732 24 32 32)
     fail "the pictures look blown up: only $pin_edges sharp edge pixels in the push-pin and $info_edges in the information sign"
 ok "the push-pin and the information sign are painted at scale 2 ($pin_edges and $info_edges sharp edge pixels)"
 
+# The push-pin's down state shows as plainly on the doubled button (68 x 48).
+check_push_pin_states 2 -scale2
+
 activate "$main"
 xdotool key alt+F4
 wait_until 10 "the program to end after its window closed" process_ended "$numerka_pid"
@@ -105,5 +111,6 @@ settings=$(tr -d '\r' <"$app/numerka.ini")
 $settings"
 ok "closing at scale 2 stores the position 0, 0 in the window's own units"
 
-echo "screenshots: $out/main-window-scale2.png $out/tips-window-scale2.png"
+echo "screenshots: $out/main-window-scale2.png $out/tips-window-scale2.png" \
+    "$out/pin-released-scale2.png $out/pin-pressed-scale2.png"
 finish

@@ -1,7 +1,11 @@
 #pragma once
-// Shared by the picture tests: finding a painted picture in a screenshot.
+// Shared by the picture tests: finding a painted picture in a screenshot, and
+// telling how far two screenshots differ.
 
 #include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
 
 // Whether picture appears somewhere in image, pixel for pixel wherever the
 // picture is opaque (its anti-aliased rim blends with what lies beneath).
@@ -27,4 +31,28 @@ inline bool ContainsPicture(const QImage& image, const QImage& picture) {
         }
     }
     return false;
+}
+
+// How many pixels of two images of one size differ by more than fraction of
+// the full range in one of their colour channels, as ImageMagick's
+// "compare -fuzz" counts them for these pictures; -1 when the sizes differ.
+inline int PixelsDiffering(const QImage& a, const QImage& b, double fraction) {
+    if (a.size() != b.size()) {
+        return -1;
+    }
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
+    const int limit = static_cast<int>(fraction * 255);
+    int count = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            const int difference =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+            count += difference > limit ? 1 : 0;
+        }
+    }
+    return count;
 }

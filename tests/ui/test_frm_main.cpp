@@ -237,6 +237,26 @@ private slots:
         QCOMPARE(History(), QStringList{"7/2"});
     }
 
+    // State: 2+3 calculated, the input then set to 12 with the caret at its end.
+    // Action: the keypad's decimal key (a point, as the Czech layout gives
+    // it), 5*2, Enter.
+    // Expected: the key empties the old result, types the decimal comma, and
+    // 12,5*2 gives 25.
+    void keypadDecimalKeyTypesTheComma() {
+        QVERIFY(Start());
+        Calculate("2+3");
+        Input()->SetText(QStringLiteral("12"));
+        Input()->SetSelection(2, 0);
+        QCOMPARE(Result()->Text(), QStringLiteral("5"));
+        QTest::sendKeyEvent(QTest::Click, Focused(), Qt::Key_Period, QStringLiteral("."),
+                            Qt::KeypadModifier);
+        QCOMPARE(Result()->Text(), QString());
+        Type("5*2");
+        Key(Qt::Key_Return);
+        QCOMPARE(Input()->Text(), QStringLiteral("12,5*2"));
+        QCOMPARE(Result()->Text(), QStringLiteral("25"));
+    }
+
     // State: 1/0 typed, "before" on the clipboard.
     // Action: Enter.
     // Expected: Error: Dělení nulou. in pure red; clipboard and history untouched;

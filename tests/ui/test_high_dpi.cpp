@@ -39,24 +39,48 @@ private slots:
         QCOMPARE(shot.devicePixelRatio(), 2.0);
     }
 
-    // State: the main window shown at scale 2.
+    // State: the main window shown at scale 2 (for "push_pin_down", the
+    // push-pin clicked down).
     // Action: take the picture of the row's button.
     // Expected: it shows the row's picture painted at scale 2, pixel for pixel.
     void buttonsShowSharpPictures_data() {
         QTest::addColumn<QString>("button");
         QTest::newRow("push_pin") << "spbAlwaysOnTop";
+        QTest::newRow("push_pin_down") << "spbAlwaysOnTop down";
         QTest::newRow("info_sign") << "BitBtn1";
     }
     void buttonsShowSharpPictures() {
         QFETCH(QString, button);
         QVERIFY(StartWindows(*FSettings));
-        const bool pin = button == QLatin1String("spbAlwaysOnTop");
+        const bool pin = button.startsWith(QLatin1String("spbAlwaysOnTop"));
+        const bool down = button.endsWith(QLatin1String(" down"));
+        if (down) {
+            QTest::mouseClick(frmMain->spbAlwaysOnTop, Qt::LeftButton);
+            QVERIFY(frmMain->spbAlwaysOnTop->isChecked());
+        }
         QWidget* control = pin ? static_cast<QWidget*>(frmMain->spbAlwaysOnTop)
                                : static_cast<QWidget*>(frmMain->BitBtn1);
         const QImage shot = control->grab().toImage();
         QCOMPARE(shot.size(), QSize(68, 48));
-        const QImage picture = (pin ? PushPinPixmap(2) : InfoPixmap(2)).toImage();
+        const QImage picture = (down  ? PushPinDownPixmap(2)
+                                : pin ? PushPinPixmap(2)
+                                      : InfoPixmap(2))
+                                   .toImage();
         QVERIFY(ContainsPicture(shot, picture));
+    }
+
+    // State: the main window shown at scale 2.
+    // Action: click the push-pin.
+    // Expected: at least 600 of the doubled button's 3264 device pixels
+    // (150 of 816, four times) differ from the up look by more than 15 %.
+    void pushPinDownIsPlainAtScale2() {
+        QVERIFY(StartWindows(*FSettings));
+        const QImage up = frmMain->spbAlwaysOnTop->grab().toImage();
+        QTest::mouseClick(frmMain->spbAlwaysOnTop, Qt::LeftButton);
+        const QImage down = frmMain->spbAlwaysOnTop->grab().toImage();
+        QCOMPARE(down.size(), QSize(68, 48));
+        const int differing = PixelsDiffering(up, down, 0.15);
+        QVERIFY2(differing >= 600, qPrintable(QStringLiteral("%1 of 3264").arg(differing)));
     }
 
     // State: the main window at scale 2.

@@ -19,7 +19,13 @@ class TestPictures : public WindowTest {
 private:
     // The picture painted directly at ratio, as a button wants it.
     static QPixmap Painted(const QString& picture, qreal ratio) {
-        return picture == QLatin1String("push_pin") ? PushPinPixmap(ratio) : InfoPixmap(ratio);
+        if (picture == QLatin1String("push_pin")) {
+            return PushPinPixmap(ratio);
+        }
+        if (picture == QLatin1String("push_pin_down")) {
+            return PushPinDownPixmap(ratio);
+        }
+        return InfoPixmap(ratio);
     }
 
 private slots:
@@ -32,7 +38,8 @@ private slots:
     }
 
     // State: the main window built.
-    // Action: ask the button's icon for its picture at the row's scale.
+    // Action: ask the button's icon for its picture at the row's scale (for
+    // the push-pin down, the icon's On state).
     // Expected: a pixmap of the scaled size in device pixels, with the scale
     // as its device pixel ratio, the same to the pixel as the picture
     // painted at that scale.
@@ -45,6 +52,12 @@ private slots:
         QTest::newRow("push_pin_at_1_25") << "push_pin" << QSize(30, 20) << 1.25 << QSize(38, 25);
         QTest::newRow("push_pin_at_1_5") << "push_pin" << QSize(30, 20) << 1.5 << QSize(45, 30);
         QTest::newRow("push_pin_at_2") << "push_pin" << QSize(30, 20) << 2.0 << QSize(60, 40);
+        QTest::newRow("push_pin_down_at_1")
+            << "push_pin_down" << QSize(30, 20) << 1.0 << QSize(30, 20);
+        QTest::newRow("push_pin_down_at_1_5")
+            << "push_pin_down" << QSize(30, 20) << 1.5 << QSize(45, 30);
+        QTest::newRow("push_pin_down_at_2")
+            << "push_pin_down" << QSize(30, 20) << 2.0 << QSize(60, 40);
         QTest::newRow("info_sign_at_1") << "info_sign" << QSize(16, 16) << 1.0 << QSize(16, 16);
         QTest::newRow("info_sign_at_1_25") << "info_sign" << QSize(16, 16) << 1.25 << QSize(20, 20);
         QTest::newRow("info_sign_at_1_5") << "info_sign" << QSize(16, 16) << 1.5 << QSize(24, 24);
@@ -56,9 +69,11 @@ private slots:
         QFETCH(qreal, ratio);
         QFETCH(QSize, pixels);
         frmMain = new TfrmMain(FSettings->Path());
-        const QIcon icon = picture == QLatin1String("push_pin") ? frmMain->spbAlwaysOnTop->icon()
-                                                                : frmMain->BitBtn1->icon();
-        const QPixmap pixmap = icon.pixmap(size, ratio);
+        const bool pin = picture.startsWith(QLatin1String("push_pin"));
+        const QIcon icon = pin ? frmMain->spbAlwaysOnTop->icon() : frmMain->BitBtn1->icon();
+        const QIcon::State state =
+            picture == QLatin1String("push_pin_down") ? QIcon::On : QIcon::Off;
+        const QPixmap pixmap = icon.pixmap(size, ratio, QIcon::Normal, state);
         QCOMPARE(pixmap.size(), pixels);
         QCOMPARE(pixmap.devicePixelRatio(), ratio);
         const QImage painted = Painted(picture, ratio).toImage();
@@ -75,6 +90,7 @@ private slots:
         QTest::addColumn<QSize>("pixels");
         QTest::newRow("push_pin_at_1_5") << "push_pin" << 1.5 << QSize(45, 30);
         QTest::newRow("push_pin_at_2") << "push_pin" << 2.0 << QSize(60, 40);
+        QTest::newRow("push_pin_down_at_2") << "push_pin_down" << 2.0 << QSize(60, 40);
         QTest::newRow("info_sign_at_1_5") << "info_sign" << 1.5 << QSize(24, 24);
         QTest::newRow("info_sign_at_2") << "info_sign" << 2.0 << QSize(32, 32);
     }
@@ -98,6 +114,27 @@ private slots:
         QCOMPARE(pin.pixelColor(0, 0), QColor(Qt::white));
         QCOMPARE(pin.pixelColor(59, 39), QColor(Qt::white));
         QVERIFY(pin.pixelColor(48, 20) != QColor(Qt::white)); // the pin's head
+    }
+
+    // The push-pin pushed in, seen from above: no needle where the standing
+    // pin has it, the head in the middle, and the rest clear for the sunk
+    // button's face, at 1 and at 2.
+    void pushPinDownShowsNoNeedle_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("at_1") << 1.0;
+        QTest::newRow("at_2") << 2.0;
+    }
+    void pushPinDownShowsNoNeedle() {
+        QFETCH(qreal, ratio);
+        const QImage up = PushPinPixmap(ratio).toImage();
+        const QImage down = PushPinDownPixmap(ratio).toImage();
+        const QPoint needle = QPoint(5, 10) * ratio;
+        QVERIFY(up.pixelColor(needle) != QColor(Qt::white)); // the standing pin's needle
+        QCOMPARE(down.pixelColor(needle).alpha(), 0);
+        QCOMPARE(down.pixelColor(QPoint(0, 0)).alpha(), 0);
+        const QColor head = down.pixelColor(QPoint(15, 10) * ratio);
+        QCOMPARE(head.alpha(), 255);
+        QVERIFY(head.red() > 150 && head.green() < 80 && head.blue() < 80);
     }
 
     // State: the main window built.
