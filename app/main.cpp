@@ -105,7 +105,7 @@ int main(int argc, char* argv[]) {
     PreferX11();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Numerka"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("numerka"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.numerka.numerka"));
     TLocaleWatcher localeWatcher;
     app.installEventFilter(&localeWatcher);
 
