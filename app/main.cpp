@@ -107,7 +107,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     InstallQtTranslations(app); // Qt's own texts (context menus) in the user's language
     QApplication::setApplicationName(QStringLiteral("Numerka"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("numerka"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.numerka.numerka"));
     TLocaleWatcher localeWatcher;
     app.installEventFilter(&localeWatcher);
 

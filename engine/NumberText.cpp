@@ -2,17 +2,34 @@
 
 #include "engine/Exceptions.h"
 
-#include <cfenv>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <langinfo.h>
-#include <locale.h>
-
-char DecimalMark = '.';
 
 namespace {
+
+// The three power tables together reach 10^5119 (10^31 x 10^480 x 10^4608):
+// ScalePow10 takes every n from -5120 down to zero, and ReadNumber clamps its
+// scale there.
+constexpr int ScaleToZeroBound = -5120;
+
+// ReadNumber stops reading exponent digits once the exponent reaches 500:
+// 1E499 reads, 1E5000 is refused for its left-over digit.
+constexpr int ExponentDigitsStop = 500;
+
+// log10(2) in 16-bit fixed point: 0.30103 x 65536 = 19728.3, rounded down.
+// RoundTo15Digits estimates the decimal exponent of a value with binary
+// exponent e as floor(e x 19728 / 65536) + 1 and corrects the estimate by
+// scaling once more where it was off.
+constexpr long Log10Of2Fixed16 = 19728;
+
+// 10^k as an integer, for k <= 19.
+constexpr std::uint64_t PowerOfTen(int k) {
+    std::uint64_t p = 1;
+    while (k-- > 0)
+        p *= 10;
+    return p;
+}
 
 // Each entry is the extended value nearest to its power of ten (the compiler
 // rounds decimal literals correctly; checked bit for bit against exact integer
@@ -84,17 +101,17 @@ struct TRounded {
 
 TRounded RoundTo15Digits(Extended v, int binaryExponent) {
     const Extended magnitude = std::fabs(v);
-    int x = FloorDiv65536(static_cast<long>(binaryExponent) * 19728) + 1;
+    int x = FloorDiv65536(static_cast<long>(binaryExponent) * Log10Of2Fixed16) + 1;
     std::uint64_t s;
     for (;;) {
         s = RoundToInteger(ScalePow10(magnitude, 18 - x));
-        if (s >= 1000000000000000000ULL) {
+        if (s >= PowerOfTen(18)) {
             // The estimate was one too low.
             s = RoundToInteger(static_cast<Extended>(s) / 10);
             ++x;
             break;
         }
-        if (s >= 100000000000000000ULL)
+        if (s >= PowerOfTen(17))
             break;
         --x; // one too high: scale again
     }
@@ -102,8 +119,8 @@ TRounded RoundTo15Digits(Extended v, int binaryExponent) {
     std::uint64_t q = s / 1000;
     if (s % 1000 >= 500)
         ++q;
-    if (q == 1000000000000000ULL) {
-        q = 100000000000000ULL;
+    if (q == PowerOfTen(15)) {
+        q = PowerOfTen(14);
         ++x;
     }
     return {q, x};
@@ -148,19 +165,6 @@ char* WriteUnsigned(unsigned n, char* out) {
     throw EConvertError(message);
 }
 
-[[noreturn]] void RaiseArithmeticFault(Extended r) {
-    if (std::isnan(r))
-        throw EInvalidOp();
-    throw EOverflow();
-}
-
-// A finite result passes; an infinity or NaN becomes the fault it stands for.
-inline Extended Checked(Extended r) {
-    if (__builtin_expect(!(std::fabs(r) <= LDBL_MAX), 0))
-        RaiseArithmeticFault(r);
-    return r;
-}
-
 // The digit accumulator acc := acc * 10 + digit. While the result stays
 // below 2^64 every extended step is exact, so an integer holds the very value
 // the extended steps give; from there on each step is one extended multiply
@@ -194,31 +198,10 @@ const char* AccumulateDigits(const char* p, const char* end, TAccumulator& a) {
 
 } // namespace
 
-char LocaleDecimalMark() {
-    // A private locale object: the process locale stays untouched.
-    locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0))
-        return '.';
-    char mark = '.';
-    const char* radix = nl_langinfo_l(RADIXCHAR, locale);
-    if (radix != nullptr && radix[0] != '\0' && radix[1] == '\0')
-        mark = radix[0];
-    freelocale(locale);
-    return mark;
-}
-
-void UpdateDecimalMark() {
-    DecimalMark = LocaleDecimalMark();
-}
-
-void ResetFloatEnvironment() {
-    std::fesetenv(FE_DFL_ENV);
-}
-
 Extended ScalePow10(Extended x, int n) {
     if (n == 0)
         return x;
-    if (n <= -5120)
+    if (n <= ScaleToZeroBound)
         return 0;
     unsigned m = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
     const unsigned k = m % 32;
@@ -355,7 +338,7 @@ std::size_t ResultTextTo(Extended v, char* out) {
     char* p = out;
     if (d.Negative)
         *p++ = '-';
-    if (d.Exponent > 15 || d.Exponent < -3)
+    if (d.Exponent > PlainFormMaxExponent || d.Exponent < PlainFormMinExponent)
         p = WriteExponentForm(d, mark, p);
     else if (d.Exponent >= 1)
         p = WriteWholeForm(d, mark, p);
@@ -415,7 +398,7 @@ Extended ReadNumber(const char* s, std::size_t len) {
             negativeExponent = *p == '-';
             ++p;
         }
-        while (p != end && IsDigit(*p) && e < 500) {
+        while (p != end && IsDigit(*p) && e < ExponentDigitsStop) {
             e = e * 10 + (*p - '0');
             ++p;
         }
@@ -427,35 +410,12 @@ Extended ReadNumber(const char* s, std::size_t len) {
     const Extended digits = acc.Value();
     if (p != end || std::isinf(digits))
         RaiseConvertError(s, len);
-    // e - f; everything from -5120 down scales to 0 alike.
+    // e - f; everything from ScaleToZeroBound down scales to 0 alike.
     long long n = static_cast<long long>(e) - static_cast<long long>(fractionDigits);
-    if (n < -5120)
-        n = -5120;
+    if (n < ScaleToZeroBound)
+        n = ScaleToZeroBound;
     Extended r = ScalePow10(digits, static_cast<int>(n));
     if (std::isinf(r))
         RaiseConvertError(s, len);
     return negative ? -r : r;
-}
-
-double NarrowToDouble(Extended v) {
-    const double d = static_cast<double>(v);
-    if (!(std::fabs(d) <= DBL_MAX))
-        RaiseArithmeticFault(v);
-    return d;
-}
-
-Extended CheckedAdd(Extended a, Extended b) {
-    return Checked(a + b);
-}
-Extended CheckedSub(Extended a, Extended b) {
-    return Checked(a - b);
-}
-Extended CheckedMul(Extended a, Extended b) {
-    return Checked(a * b);
-}
-
-Extended CheckedDiv(Extended a, Extended b) {
-    if (b == 0)
-        throw EZeroDivide();
-    return Checked(a / b);
 }

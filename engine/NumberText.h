@@ -1,34 +1,19 @@
 #pragma once
-// Decimal text of numbers: ResultText (extended real -> 15-digit text) and
-// ReadNumber (text -> extended real), the process-wide DecimalMark they share,
-// and the floating-point environment all arithmetic runs under.
+// Decimal text of numbers: ResultText (extended real -> 15-digit text),
+// ReadNumber (text -> extended real), the power-of-ten scaling both use, and
+// DisplayText, the line a user sees for a result. Both conversions write and
+// read DecimalMark as their one separator.
+
+#include "engine/DecimalMark.h"
+#include "engine/Extended.h"
 
 #include <cstddef>
-#include <limits>
 #include <string>
-
-// The extended real: x87 80-bit format, 64-bit significand.
-using Extended = long double;
-static_assert(std::numeric_limits<Extended>::digits == 64,
-              "Extended must be the x87 80-bit format (64-bit significand)");
 
 // "0" to "9"; no other byte, whatever the locale.
 inline bool IsDigit(char c) {
     return static_cast<unsigned char>(c - '0') <= 9;
 }
-
-// The one decimal separator of the process. Default ".".
-extern char DecimalMark;
-
-// The decimal separator of the user's locale: its first byte when it is
-// exactly one byte long, otherwise ".".
-char LocaleDecimalMark();
-// DecimalMark := LocaleDecimalMark(). Run at start-up and on a locale change.
-void UpdateDecimalMark();
-
-// Puts the floating-point unit into the normal state (64-bit precision, round
-// to nearest, faults masked: the arithmetic checks its results instead).
-void ResetFloatEnvironment();
 
 // x scaled by 10^n through the three power tables (10^k for k < 32,
 // 10^(32j) for j < 16, 10^(512i)), one rounded extended operation per table:
@@ -46,6 +31,15 @@ struct TDecimalForm {
 };
 TDecimalForm DecimalForm(Extended v);
 
+// The decimal exponents X of 0.d1d2... x 10^X that ResultText writes plainly;
+// beyond either bound it writes the exponent form. They are the general
+// format's rule at 15 digits (C's "%.15G"): the exponent form when the power
+// X - 1 is below -4 or at least the 15 digits of the precision.
+// Up to 15 whole digits: 999999999999999 (X = 15) is plain, 1E15 (X = 16) is not.
+inline constexpr int PlainFormMaxExponent = 15;
+// Up to three zeros after the mark: 0,0001 (X = -3) is plain, 1E-5 (X = -4) is not.
+inline constexpr int PlainFormMinExponent = -3;
+
 // General format, at most 15 significant digits, DecimalMark as separator:
 // ResultText(999999999999999.5L) == "1E15", ResultText(0.00001L) == "1E-5",
 // ResultText(-2.5L) == "-2,5" with "," as DecimalMark. Raises nothing; an
@@ -55,6 +49,9 @@ std::string ResultText(Extended v);
 
 // ResultText(v) written into out, which holds at least ResultTextCapacity
 // bytes; returns its length. Allocates nothing (no terminating NUL).
+// The longest text has 23 bytes, a sign, 15 digits, the mark, "E", the
+// exponent's sign and four exponent digits: ResultText(-1.23456789012345E-4000L)
+// == "-1,23456789012345E-4000"; the capacity rounds that up to a power of two.
 inline constexpr std::size_t ResultTextCapacity = 32;
 std::size_t ResultTextTo(Extended v, char* out);
 
@@ -68,21 +65,9 @@ Extended ReadNumber(const std::string& s);
 // The same for the len bytes at s (NUL bytes are ordinary characters).
 Extended ReadNumber(const char* s, std::size_t len);
 
-// The final result narrowed to double for display and the clipboard; raises
-// EOverflow when the rounded value exceeds the double range.
-double NarrowToDouble(Extended v);
-
 // The text a user sees for a result, in the window, on the clipboard and from
 // numerka-calc: the result text of the value narrowed to double. Raises
 // EOverflow when the narrowing fails: DisplayText(1E310L) raises, although
 // ResultText(1E310L) == "1E310"; DisplayText(1.0L / 3) == "0,333333333333333"
 // with "," as DecimalMark.
 std::string DisplayText(Extended v);
-
-// The arithmetic of the calculator: one extended operation, rounded to
-// nearest; raises EOverflow when the result is infinite.
-Extended CheckedAdd(Extended a, Extended b);
-Extended CheckedSub(Extended a, Extended b);
-Extended CheckedMul(Extended a, Extended b);
-// The evaluator refuses a zero divisor first; here b == 0 raises EZeroDivide.
-Extended CheckedDiv(Extended a, Extended b);

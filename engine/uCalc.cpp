@@ -1,5 +1,7 @@
 #include "engine/uCalc.h"
 
+#include "engine/Extended.h"
+
 #include <algorithm>
 
 namespace {

@@ -15,6 +15,7 @@ if [ "$what" = test ]; then
                locales clang libclang-rt-14-dev)
     packages+=(appstream)  # appstreamcli: the install test validates the AppStream metainfo
     packages+=(man-db)     # man and lexgrog: the manual page test renders numerka-calc.1
+    packages+=(reuse git)  # reuse lint: every file's licence; git tells it the ignored build folders
     # GNOME's window manager with a session bus, and a GTK 3 window to type in
     packages+=(mutter dbus-daemon zenity)
     packages+=(at-spi2-core    # the accessibility bus the AT-SPI end-to-end test reads

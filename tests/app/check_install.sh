@@ -13,8 +13,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/numerka bin/numerka-calc; do
     [ -x "$prefix/$file" ] || { echo "not installed as a program: $file"; exit 1; }
 done
+# The desktop entry and the metainfo are both named after the component.
 metainfo=share/metainfo/cz.numerka.numerka.metainfo.xml
-for file in share/applications/numerka.desktop share/icons/hicolor/scalable/apps/numerka.svg \
+entry=share/applications/cz.numerka.numerka.desktop
+for file in "$entry" share/icons/hicolor/scalable/apps/numerka.svg \
             "$metainfo" share/man/man1/numerka-calc.1 \
             share/bash-completion/completions/numerka-calc; do
     [ -s "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
@@ -36,16 +38,22 @@ valid() {
     fi
 }
 
-entry=$prefix/share/applications/numerka.desktop
-valid desktop-file-validate "$entry"
-for line in 'Name=Numerka' 'Exec=numerka' 'Icon=numerka' 'GenericName[cs]=Kalkulačka'; do
-    grep -qxF "$line" "$entry" || { echo "desktop entry lacks: $line"; exit 1; }
+# The only entry: the one named numerka.desktop before is gone.
+entries=$(cd "$prefix/share/applications" && echo *)
+[ "$entries" = cz.numerka.numerka.desktop ] ||
+    { echo "installed desktop entries: $entries (want cz.numerka.numerka.desktop alone)"; exit 1; }
+valid desktop-file-validate "$prefix/$entry"
+# The binaries keep their names; X11 desktops match the window by its class.
+for line in 'Name=Numerka' 'Exec=numerka' 'Icon=numerka' 'GenericName[cs]=Kalkulačka' \
+            'StartupWMClass=Numerka' 'StartupNotify=true'; do
+    grep -qxF "$line" "$prefix/$entry" || { echo "desktop entry lacks: $line"; exit 1; }
 done
 
 valid appstreamcli validate --no-net --pedantic "$prefix/$metainfo"
 # The whole tree: the metainfo finds its desktop entry.
 valid appstreamcli validate-tree --no-net --pedantic "$prefix"
-for line in '<launchable type="desktop-id">numerka.desktop</launchable>' \
+for line in '<launchable type="desktop-id">cz.numerka.numerka.desktop</launchable>' \
+            '<project_license>GPL-3.0-or-later</project_license>' \
             '<binary>numerka-calc</binary>' '<name xml:lang="cs">Numerka</name>'; do
     grep -qF "$line" "$prefix/$metainfo" || { echo "metainfo lacks: $line"; exit 1; }
 done
