@@ -38,8 +38,8 @@ class TAnnouncer : public QLabel {
     Q_OBJECT
 public:
     // A hidden label of no size at the parent's top-left corner. It withdraws
-    // itself whenever its window is hidden, so that showing the window again
-    // (the push-pin re-creates it) does not repeat the last announcement.
+    // itself whenever the program hides its window, so that showing the
+    // window again does not repeat the last announcement.
     explicit TAnnouncer(QWidget* parent);
 
     void Announce(const QString& text);

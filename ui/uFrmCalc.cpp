@@ -8,6 +8,7 @@
 #include "ui/Accessibility.h"
 #include "ui/ErrorBox.h"
 #include "ui/Pictures.h"
+#include "ui/StayOnTop.h"
 #include "ui/WindowLook.h"
 #include "ui/uFrmTips.h"
 
@@ -30,31 +31,6 @@ std::string ToBytes(const QString& text) {
 }
 QString FromBytes(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// Switches a window between the stay-on-top and the normal style. Qt puts the
-// new style into effect by re-creating the window, which hides it: show it
-// again where it stood, active and with its focus where they were. A request
-// for the style the window has already changes nothing.
-void SetStayOnTop(QWidget* window, bool onTop) {
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) {
-        return;
-    }
-    const QPoint position = window->pos(); // the frame's position
-    const bool visible = window->isVisible();
-    const bool active = window->isActiveWindow();
-    QWidget* focus = window->focusWidget();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    window->move(position);
-    if (visible) {
-        window->show();
-        if (active) {
-            window->activateWindow();
-        }
-    }
-    if (focus) {
-        focus->setFocus();
-    }
 }
 
 // One of the row's buttons: 34 x 24 at x, in the buttons' font.

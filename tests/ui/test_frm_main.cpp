@@ -596,7 +596,8 @@ private slots:
     // Action: click the push-pin twice, then once more with the tips window
     // shown.
     // Expected: on top, then normal again, each time at the same place, still
-    // shown with the focus where it was; the tips window on top throughout and
+    // shown, still the active window with the focus where it was (so the keys
+    // and a screen reader follow it); the tips window on top throughout and
     // still shown.
     void stayOnTopToggles() {
         QVERIFY(Start());
@@ -608,13 +609,12 @@ private slots:
             QCOMPARE(Main()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), expected);
             QVERIFY(Main()->isVisible());
             QCOMPARE(Main()->pos(), place);
-            QCOMPARE(Main()->focusWidget(), static_cast<QWidget*>(Input()));
+            QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Main()));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Input()));
             QVERIFY(FrmTips->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         }
-        // The offscreen platform does not activate a window shown again, so
-        // the keys go straight to the window's focused control.
-        QTest::keyClicks(Main()->focusWidget(), "6/3");
-        QTest::keyClick(Main()->focusWidget(), Qt::Key_Return);
+        Type("6/3");
+        Key(Qt::Key_Return);
         QCOMPARE(Result()->Text(), QStringLiteral("2"));
 
         Main()->BitBtn1->click();
