@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -713,11 +714,44 @@ private slots:
             QTest::mouseClick(Main()->spbAlwaysOnTop, Qt::LeftButton);
             FrmTips->CheckBox1->setChecked(true);
         }
+        QPointer<TFrmTips> tips = FrmTips;
         QVERIFY(Main()->close());
         QCOMPARE(FSettings->Lines(), expected);
         QVERIFY(FrmTips == nullptr);
+        QVERIFY(tips.isNull());
         QVERIFY(!Main()->isVisible());
         QVERIFY(Main()->CalcHistory().History().empty());
+        QVERIFY(FBoxes->Texts().isEmpty());
+        // The tips window went with the close: the main window's end writes
+        // nothing more.
+        ReleaseWindows();
+        QCOMPARE(FSettings->Lines(), expected);
+    }
+
+    // State: both windows open, the box as the row says, the window moved
+    // and pinned.
+    // Action: the main window is destroyed without its close (the program
+    // ended on a termination signal).
+    // Expected: the tips window released with it, ShowTips := not ticked; the
+    // main window's keys not written.
+    void releasedWithoutClose_data() {
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("box_clear") << false << "ShowTips=1";
+        QTest::newRow("box_ticked") << true << "ShowTips=0";
+    }
+    void releasedWithoutClose() {
+        QFETCH(bool, tick);
+        QFETCH(QString, expected);
+        Open(FSettings->Path());
+        Main()->move(321, 45);
+        QTest::mouseClick(Main()->spbAlwaysOnTop, Qt::LeftButton);
+        FrmTips->CheckBox1->setChecked(tick);
+        QPointer<TFrmTips> tips = FrmTips;
+        ReleaseWindows();
+        QVERIFY(tips.isNull());
+        QVERIFY(FrmTips == nullptr);
+        QCOMPARE(FSettings->Lines(), (QStringList{"[WindowSetting]", expected}));
         QVERIFY(FBoxes->Texts().isEmpty());
     }
 
