@@ -397,6 +397,40 @@ private slots:
         QCOMPARE(History(), expected);
     }
 
+    // State: 1+1 and 2+2 calculated, "before" on the clipboard.
+    // Action: a key the window knows, without the modifier its command needs.
+    // Expected: no command runs: no history step, no copy, no paste; the
+    // input as it was, the result kept unless Shift or Ctrl was pressed.
+    void knownKeysWithoutTheirModifier_data() {
+        // (Pressing Shift or Ctrl before the key empties the result field.)
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("left") << int(Qt::Key_Left) << int(Qt::NoModifier) << "4";
+        QTest::newRow("right") << int(Qt::Key_Right) << int(Qt::NoModifier) << "4";
+        QTest::newRow("ctrl_left") << int(Qt::Key_Left) << int(Qt::ControlModifier) << "";
+        QTest::newRow("shift_right") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << "";
+        QTest::newRow("c") << int(Qt::Key_C) << int(Qt::NoModifier) << "4";
+        QTest::newRow("alt_c") << int(Qt::Key_C) << int(Qt::AltModifier) << "4";
+        QTest::newRow("v") << int(Qt::Key_V) << int(Qt::NoModifier) << "4";
+        QTest::newRow("shift_v") << int(Qt::Key_V) << int(Qt::ShiftModifier) << "";
+    }
+    void knownKeysWithoutTheirModifier() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, result);
+        QVERIFY(Start());
+        Calculate("1+1");
+        Calculate("2+2");
+        SetClipboard(QStringLiteral("before"));
+        Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Input()->Text(), QStringLiteral("2+2"));
+        QCOMPARE(Result()->Text(), result);
+        QCOMPARE(Clipboard(), QStringLiteral("before"));
+        QVERIFY(!Main()->CalcHistory().HistoryBrowsing());
+        QCOMPARE(History(), (QStringList{"1+1", "2+2"}));
+    }
+
     // State: 2+3 calculated (result 5), focus as the row says.
     // Action: one key.
     // Expected: the result field emptied or kept.
