@@ -117,7 +117,7 @@ int main(int argc, char* argv[]) {
     Guarded(nullptr, [&] { frmMain = new TfrmMain(settingsPath); });
     if (!frmMain)
         return 1;
-    Guarded(nullptr, [&] { FrmTips = new TFrmTips(settingsPath); });
+    Guarded(nullptr, [&] { frmMain->AdoptTips(std::make_unique<TFrmTips>(settingsPath)); });
 
     // Once the close has begun, a new start must not count on this instance:
     // it gets no answer, waits for this process to end and then runs itself.
@@ -136,11 +136,10 @@ int main(int argc, char* argv[]) {
     app.exec();
     instance->StopAccepting(); // (after a termination signal the close has not run)
 
-    // Closing the main window has released the tips window; whatever is left
-    // (after a termination signal) is released now: the tips window saves
-    // ShowTips as it goes, the main window writes nothing.
-    delete FrmTips;
-    FrmTips = nullptr;
+    // Closing the main window has written its keys and released the tips
+    // window. After a termination signal it has not: the main window, deleted
+    // now, releases the tips window first (which saves ShowTips as it goes)
+    // and writes nothing itself.
     delete frmMain;
     frmMain = nullptr;
     // Only now may a new start run and read the settings file: the socket and

@@ -1,20 +1,16 @@
 #include "ui/Accessibility.h"
 
-#include "controls/uCompCalcEdit.h"
-#include "controls/uCompCalcMemo.h"
-#include "ui/uFrmCalc.h"
-#include "ui/uFrmTips.h"
-
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCheckBox>
 #include <QEvent>
-#include <QFrame>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QToolButton>
+#include <QVariant>
+#include <QWidget>
 
 namespace {
+
+// The role a widget was given by DescribeWindow or DescribePanel, kept on the
+// widget itself (so it lives and dies with it).
+const char* const RoleProperty = "numerkaAccessibleRole";
 
 // The announcer as a screen reader sees it: a notification named by its text.
 class TAccessibleAnnouncer : public QAccessibleWidget {
@@ -32,31 +28,23 @@ public:
 
 // Qt asks the factories once per object, for each of its classes from the
 // most derived up, and keeps the first interface it gets. The objects are
-// told apart by their type, not by the class name Qt passes.
+// told apart by their type and the role given them, not by the class name
+// Qt passes.
 QAccessibleInterface* NumerkaAccessibleFactory(const QString&, QObject* object) {
     if (auto* announcer = qobject_cast<TAnnouncer*>(object)) {
         return new TAccessibleAnnouncer(announcer);
     }
-    // Qt gives a plain QWidget window the role of a client area ("filler").
-    if (auto* main = qobject_cast<TfrmMain*>(object)) {
-        return new QAccessibleWidget(main, QAccessible::Window);
-    }
-    if (auto* tips = qobject_cast<TFrmTips*>(object)) {
-        return new QAccessibleWidget(tips, QAccessible::Window);
-    }
-    // The tips window's panel would be a "frame" (a QFrame's role) inside the
-    // frame of the window; it is a panel.
-    if (auto* frame = qobject_cast<QFrame*>(object)) {
-        auto* tips = qobject_cast<TFrmTips*>(frame->parent());
-        if (tips && tips->Panel1 == frame) {
-            return new QAccessibleWidget(frame, QAccessible::Pane);
+    if (object->isWidgetType()) {
+        const QVariant role = object->property(RoleProperty);
+        if (role.isValid()) {
+            return new QAccessibleWidget(static_cast<QWidget*>(object),
+                                         static_cast<QAccessible::Role>(role.toInt()));
         }
     }
     return nullptr;
 }
 
-} // namespace
-
+// Installs the factory once per program; further calls do nothing.
 void InstallAccessibleFactory() {
     static const bool installed = [] {
         QAccessible::installFactory(NumerkaAccessibleFactory);
@@ -65,25 +53,31 @@ void InstallAccessibleFactory() {
     (void)installed;
 }
 
-void DescribeMainWindow(TfrmMain& window) {
-    window.setAccessibleName(QStringLiteral("Numerka"));
-    window.setAccessibleDescription(QStringLiteral("Kalkulačka"));
-    window.CompCalcMemo->setAccessibleName(QStringLiteral("Výraz"));
-    window.CompCalcMemo->setAccessibleDescription(QStringLiteral("Napište výraz, Enter spočítá"));
-    window.btnAnswer->setAccessibleName(QStringLiteral("Spočítat"));
-    window.compCalcEdit->setAccessibleName(QStringLiteral("Výsledek"));
-    window.compCalcEdit->setAccessibleDescription(QStringLiteral("Výsledek posledního výpočtu"));
-    window.btnClearAll->setAccessibleName(QStringLiteral("Vynulovat"));
-    window.spbAlwaysOnTop->setAccessibleName(QStringLiteral("Vždy na vrchu"));
-    window.BitBtn1->setAccessibleName(QStringLiteral("Tipy a klávesy"));
-    window.BitBtn1->setAccessibleDescription(QStringLiteral("Zobrazí nebo skryje okno s tipy"));
+void GiveRole(QWidget* widget, QAccessible::Role role) {
+    InstallAccessibleFactory();
+    widget->setProperty(RoleProperty, static_cast<int>(role));
 }
 
-void DescribeTipsWindow(TFrmTips& window) {
-    window.RichEdit1->setAccessibleName(QStringLiteral("Tipy"));
+} // namespace
+
+void DescribeWindow(QWidget* window, const QString& name, const QString& description) {
+    GiveRole(window, QAccessible::Window);
+    DescribeControl(window, name, description);
+}
+
+void DescribePanel(QWidget* panel) {
+    GiveRole(panel, QAccessible::Pane);
+}
+
+void DescribeControl(QWidget* control, const QString& name, const QString& description) {
+    control->setAccessibleName(name);
+    if (!description.isEmpty()) {
+        control->setAccessibleDescription(description);
+    }
 }
 
 TAnnouncer::TAnnouncer(QWidget* parent) : QLabel(parent) {
+    InstallAccessibleFactory();
     setObjectName(QStringLiteral("Announcer"));
     setGeometry(0, 0, 0, 0); // draws nothing and takes no click
     setAttribute(Qt::WA_TransparentForMouseEvents);

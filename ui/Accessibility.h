@@ -1,31 +1,31 @@
 #pragma once
-// What a screen reader finds in the two windows (AT-SPI on Linux): the names
-// and descriptions of the controls, the window role of both windows, and the
-// announcer that has each answer of the calculation command spoken.
+// What a screen reader finds in the windows (AT-SPI on Linux). Each window
+// describes itself and its controls with the helpers here, handing them the
+// widgets and the words; nothing here knows the windows.
 //
 // Qt joins the accessibility bus only if accessibility is on when the program
 // starts (a screen reader running, or QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1); a
 // screen reader started later hears nothing from a Numerka already running.
 
 #include <QLabel>
+#include <QString>
 
-class TfrmMain;
-class TFrmTips;
+class QWidget;
 
-// Installs, once per program, the factory that gives both windows the window
-// role (a frame titled "Numerka", not a nameless filler), the tips window's
-// panel the panel role and the announcer the notification role. Each window
-// calls it as it is built, before anything asks for its accessible interface;
-// further calls do nothing.
-void InstallAccessibleFactory();
+// Makes window a frame with the given name and description: Qt gives a plain
+// QWidget window the role of a nameless client area ("filler"). Qt keeps the
+// first accessible interface it makes for a widget, so a window calls this
+// first thing as it is built, before anything can ask for that interface.
+void DescribeWindow(QWidget* window, const QString& name, const QString& description);
 
-// Sets the accessible names and descriptions of the main window and its
-// controls. Captions and tooltips are left as they are: a control whose
-// description is not set here is described by its tooltip.
-void DescribeMainWindow(TfrmMain& window);
-// The same for the tips window: its text field is named "Tipy"; the check box
-// keeps its caption as its name.
-void DescribeTipsWindow(TFrmTips& window);
+// Makes panel a panel, where a plain QFrame would be a "frame" inside the
+// window's frame. Called as soon as the panel is made, for the same reason.
+void DescribePanel(QWidget* panel);
+
+// Names a control, and describes it when description is not empty; without a
+// description of its own a control is described by its tooltip. Captions and
+// tooltips are left as they are.
+void DescribeControl(QWidget* control, const QString& name, const QString& description = QString());
 
 // TAnnouncer: a label that draws nothing, whose text a screen reader speaks
 // each time it is announced. Its accessible role is a notification and its
@@ -38,8 +38,8 @@ class TAnnouncer : public QLabel {
     Q_OBJECT
 public:
     // A hidden label of no size at the parent's top-left corner. It withdraws
-    // itself whenever its window is hidden, so that showing the window again
-    // (the push-pin re-creates it) does not repeat the last announcement.
+    // itself whenever the program hides its window, so that showing the
+    // window again does not repeat the last announcement.
     explicit TAnnouncer(QWidget* parent);
 
     void Announce(const QString& text);

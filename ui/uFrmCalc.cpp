@@ -9,13 +9,13 @@
 #include "ui/ErrorBox.h"
 #include "ui/Pictures.h"
 #include "ui/SpeedButton.h"
+#include "ui/StayOnTop.h"
 #include "ui/WindowLook.h"
 #include "ui/uFrmTips.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -33,31 +33,6 @@ QString FromBytes(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Switches a window between the stay-on-top and the normal style. Qt puts the
-// new style into effect by re-creating the window, which hides it: show it
-// again where it stood, active and with its focus where they were. A request
-// for the style the window has already changes nothing.
-void SetStayOnTop(QWidget* window, bool onTop) {
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) {
-        return;
-    }
-    const QPoint position = window->pos(); // the frame's position
-    const bool visible = window->isVisible();
-    const bool active = window->isActiveWindow();
-    QWidget* focus = window->focusWidget();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    window->move(position);
-    if (visible) {
-        window->show();
-        if (active) {
-            window->activateWindow();
-        }
-    }
-    if (focus) {
-        focus->setFocus();
-    }
-}
-
 // One of the row's buttons: 34 x 24 at x, in the buttons' font.
 template <class TButton>
 TButton* RowButton(QWidget* parent, int x, const QFont& font, const QString& caption,
@@ -70,15 +45,34 @@ TButton* RowButton(QWidget* parent, int x, const QFont& font, const QString& cap
     return button;
 }
 
-bool IsArrow(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
     : QWidget(parent, FrameFlags()), FSettingsPath(std::move(settingsPath)) {
-    InstallAccessibleFactory();
+    DescribeWindow(this, QStringLiteral("Numerka"), QStringLiteral("Kalkulačka"));
+    BuildLayout();
+    DescribeControl(CompCalcMemo, QStringLiteral("Výraz"),
+                    QStringLiteral("Napište výraz, Enter spočítá"));
+    DescribeControl(btnAnswer, QStringLiteral("Spočítat"));
+    DescribeControl(compCalcEdit, QStringLiteral("Výsledek"),
+                    QStringLiteral("Výsledek posledního výpočtu"));
+    DescribeControl(btnClearAll, QStringLiteral("Vynulovat"));
+    DescribeControl(spbAlwaysOnTop, QStringLiteral("Vždy na vrchu"));
+    DescribeControl(BitBtn1, QStringLiteral("Tipy a klávesy"),
+                    QStringLiteral("Zobrazí nebo skryje okno s tipy"));
+    FAnnouncer = new TAnnouncer(this);
+    ConnectControls();
+    Guarded(this, [this] { FormCreate(); });
+}
+
+TfrmMain::~TfrmMain() {
+    ReleaseTips(true);
+    if (frmMain == this) {
+        frmMain = nullptr;
+    }
+}
+
+void TfrmMain::BuildLayout() {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Numerka"));
     // The tips window, created next, takes the product icon from the application.
@@ -121,10 +115,9 @@ TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
     BitBtn1 = RowButton<QPushButton>(this, 857, buttonFont, QString(), QString());
     BitBtn1->setIcon(InfoIcon());
     BitBtn1->setIconSize(QSize(16, 16));
+}
 
-    FAnnouncer = new TAnnouncer(this);
-    DescribeMainWindow(*this);
-
+void TfrmMain::ConnectControls() {
     // A focused push button clicks on Enter (Qt does so for auto-default buttons).
     for (QPushButton* button : {btnAnswer, btnClearAll, BitBtn1}) {
         button->setAutoDefault(true);
@@ -149,14 +142,6 @@ TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
     for (QWidget* control : std::initializer_list<QWidget*>{CompCalcMemo, btnAnswer, compCalcEdit,
                                                             btnClearAll, spbAlwaysOnTop, BitBtn1}) {
         control->installEventFilter(this);
-    }
-
-    Guarded(this, [this] { FormCreate(); });
-}
-
-TfrmMain::~TfrmMain() {
-    if (frmMain == this) {
-        frmMain = nullptr;
     }
 }
 
@@ -253,14 +238,14 @@ void TfrmMain::btnClearAllClick() {
 
 void TfrmMain::spbAlwaysOnTopClick() {
     SetStayOnTop(this, spbAlwaysOnTop->isChecked());
-    if (FrmTips) {
-        SetStayOnTop(FrmTips, true);
+    if (FTips) {
+        SetStayOnTop(FTips.get(), true);
     }
 }
 
 void TfrmMain::BitBtn1Click() {
-    if (FrmTips) {
-        FrmTips->setVisible(!FrmTips->isVisible());
+    if (FTips) {
+        FTips->setVisible(!FTips->isVisible());
     }
 }
 
@@ -286,8 +271,8 @@ void TfrmMain::ShowHistoryEntry(const std::string& text) {
 void TfrmMain::FormActivate() {
     // The tips window takes the focus once: at the first activation at which
     // it is visible.
-    if (FTipsFocusCount == 0 && FrmTips && FrmTips->isVisible()) {
-        FrmTips->activateWindow(); // it stays on top, so it is in front already
+    if (FTipsFocusCount == 0 && FTips && FTips->isVisible()) {
+        FTips->activateWindow(); // it stays on top, so it is in front already
         ++FTipsFocusCount;
     }
 }
@@ -299,119 +284,9 @@ bool TfrmMain::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* focused = qobject_cast<QWidget*>(watched);
-        bool taken = false;
-        // A handler that raised has ended: its key goes no further.
-        if (!Guarded(this,
-                     [&] { taken = PreviewKey(focused, static_cast<const QKeyEvent*>(event)); })) {
-            taken = true;
-        }
-        if (taken) {
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TfrmMain::PreviewKey(QWidget* focused, const QKeyEvent* event) {
-    const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
-    const bool alt = modifiers.testFlag(Qt::AltModifier);
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    const bool onButton = qobject_cast<QPushButton*>(focused) != nullptr;
-
-    if (onButton) {
-        // A focused push button keeps its dialog keys: plain Enter clicks it,
-        // the arrows without Alt move the focus; the window sees neither.
-        if (enter && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            return false;
-        }
-        if (IsArrow(key) && !alt) {
-            if (key == Qt::Key_Up || key == Qt::Key_Down) {
-                focusNextPrevChild(key == Qt::Key_Down); // Qt's buttons leave these alone
-                return true;
-            }
-            return false; // the button moves the focus itself
-        }
-    }
-    // Tab and Shift+Tab only move the focus.
-    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !ctrl && !alt) {
-        return false;
-    }
-
-    FormKeyDown(focused, key, modifiers);
-
-    // The character the key types. Enter types a carriage return; with Ctrl it
-    // types a line feed instead (so Ctrl+Enter runs its own command only), and
-    // with Alt it types nothing.
-    QChar character;
-    if (enter) {
-        if (!ctrl && !alt) {
-            character = QLatin1Char('\r');
-        }
-    } else if (!alt && !event->text().isEmpty()) {
-        character = event->text().at(0);
-    }
-    if (!character.isNull()) {
-        FormKeyPress(character);
-    }
-
-    // Taken: Alt+arrows, which the history steps own (a button would move the
-    // focus on them), and a modified Enter on a button (it must not click).
-    return (alt && (key == Qt::Key_Left || key == Qt::Key_Right)) || (enter && onButton);
-}
-
-void TfrmMain::FormKeyDown(QWidget* focused, int key, Qt::KeyboardModifiers modifiers) {
-    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
-    const bool alt = modifiers.testFlag(Qt::AltModifier);
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (ctrl) {
-            CtrlEnterCommand();
-        }
-        break; // without Ctrl the Enter command comes with the character
-    case Qt::Key_Alt:
-        break;
-    case Qt::Key_Escape:
-        btnClearAllClick();
-        break;
-    case Qt::Key_Left:
-        if (alt) {
-            HistoryStepBack();
-        }
-        break;
-    case Qt::Key_Right:
-        if (alt) {
-            HistoryStepForward();
-        }
-        break;
-    case Qt::Key_C:
-        if (ctrl) {
-            CopyCommand(focused);
-        }
-        break;
-    case Qt::Key_V:
-        if (ctrl) {
-            PasteCommand(focused);
-        }
-        break;
-    default:
-        // The user starts something new: the old result goes, unless the
-        // result field itself has the focus. Shift and Ctrl alone count too.
-        if (focused != compCalcEdit) {
-            compCalcEdit->SetText(QString());
-        }
-        break;
-    }
-}
-
-void TfrmMain::FormKeyPress(QChar key) {
-    if (key == QLatin1Char('\r')) {
-        EnterCommand();
+void TfrmMain::ClearResultOnKey(QWidget* focused) {
+    if (focused != compCalcEdit) {
+        compCalcEdit->SetText(QString());
     }
 }
 
@@ -449,15 +324,19 @@ void TfrmMain::FormClose() {
     FHistory = THistory();
 }
 
+void TfrmMain::AdoptTips(std::unique_ptr<TFrmTips> tips) {
+    ReleaseTips(true); // one tips window: one adopted before goes first
+    FTips = std::move(tips);
+    FrmTips = FTips.get();
+}
+
 void TfrmMain::ReleaseTips(bool saveShowTips) {
-    TFrmTips* tips = FrmTips;
+    std::unique_ptr<TFrmTips> tips = std::move(FTips);
     FrmTips = nullptr;
-    if (tips) {
-        if (!saveShowTips) {
-            tips->SkipSavingOnRelease();
-        }
-        delete tips;
+    if (tips && !saveShowTips) {
+        tips->SkipSavingOnRelease();
     }
+    // Released here, as tips goes: hidden, ShowTips written, destroyed.
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 // TfrmMain: the calculator's one main window. A single row: the input field,
 // "=", the result field, "C", the push-pin and the tips button. Hosts the
-// calculation command, the history steps and the key map, and keeps its
-// position and the stay-on-top choice in the settings file.
+// calculation command, the history steps and the key map, keeps its position
+// and the stay-on-top choice in the settings file, and owns the tips window.
 //
 // Reading this code:
 // - Names: classes start with T (TfrmMain, TCalc, THistory), their fields
@@ -13,15 +13,18 @@
 //   FormKeyDown, FormKeyPress), <control>Click for a button (btnAnswerClick).
 //   Each runs inside Guarded (ui/ErrorBox.h): a fault ends that handler and
 //   shows the error box; the program goes on.
-// - Controls keep their designer names: CompCalcMemo is the input field,
-//   compCalcEdit the result field, btnAnswer "=", btnClearAll "C",
-//   spbAlwaysOnTop the push-pin, BitBtn1 the tips button ("i"). In the tips
-//   window RichEdit1 is the read-only key list (a QPlainTextEdit).
+// - Controls keep their designer names (listed with the fields below).
+// - Where the window's jobs live: the layout (BuildLayout), the commands, the
+//   history steps, the clipboard keys, the settings and the tips window's
+//   lifetime in uFrmCalc.cpp; the key map in uFrmCalcKeys.cpp; switching the
+//   stay-on-top style in StayOnTop.cpp; what a screen reader finds in
+//   Accessibility.cpp.
 // - A key runs in three steps: the window's preview (eventFilter on every
-//   control, PreviewKey), then its key-down logic (FormKeyDown: Esc, Alt+arrows,
-//   Ctrl+Enter, Ctrl+C, Ctrl+V), then its character logic (FormKeyPress: Enter
-//   as a carriage return); only then does the focused control get the key,
-//   where the input field filters typed characters (controls/CalcKeyFilter.h).
+//   control, PreviewKey), then its key-down logic (FormKeyDown: a table of
+//   the keys it knows: Esc, Alt+arrows, Ctrl+Enter, Ctrl+C, Ctrl+V), then its
+//   character logic (FormKeyPress: Enter as a carriage return); only then does
+//   the focused control get the key, where the input field filters typed
+//   characters (controls/CalcKeyFilter.h).
 // - Where the rest lives: the evaluator in engine/uCalc.h, number text and
 //   the shown line (DisplayText) in engine/NumberText.h, the history in
 //   engine/History.h, the settings file in settings/, single instance in
@@ -32,11 +35,14 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <memory>
 
 class QColor;
+class QKeyEvent;
 class QPushButton;
 class QToolButton;
 class TAnnouncer;
+class TFrmTips;
 class TcompCalcEdit;
 class TcompCalcMemo;
 
@@ -47,14 +53,24 @@ public:
     // settings file, "0" selected in the input field, the result field empty.
     // The window is not shown here; start-up shows it after the tips window.
     explicit TfrmMain(std::filesystem::path settingsPath, QWidget* parent = nullptr);
+    // Releases the tips window if the close has not (the program ended
+    // without it, on a termination signal): the tips window saves ShowTips,
+    // the main window writes nothing.
     ~TfrmMain() override;
 
-    TcompCalcMemo* CompCalcMemo = nullptr;
-    QPushButton* btnAnswer = nullptr;
-    TcompCalcEdit* compCalcEdit = nullptr;
-    QPushButton* btnClearAll = nullptr;
-    QToolButton* spbAlwaysOnTop = nullptr;
-    QPushButton* BitBtn1 = nullptr;
+    // The controls, by their designer names.
+    TcompCalcMemo* CompCalcMemo = nullptr; // the input field: one line, though a "memo"
+    QPushButton* btnAnswer = nullptr;      // "="
+    TcompCalcEdit* compCalcEdit = nullptr; // the result field, read-only
+    QPushButton* btnClearAll = nullptr;    // "C"
+    QToolButton* spbAlwaysOnTop = nullptr; // the push-pin, a button that stays down
+    QPushButton* BitBtn1 = nullptr;        // the tips button, "i"
+
+    // Start-up hands the tips window over as soon as it is made. The main
+    // window owns it from then on (FrmTips refers to it meanwhile) and
+    // releases it: at its close, after writing its own keys, or as it is
+    // destroyed if it never closed.
+    void AdoptTips(std::unique_ptr<TFrmTips> tips);
 
     const THistory& CalcHistory() const { return FHistory; }
     // How often an activation handed the focus to the tips window (at most 1).
@@ -63,12 +79,15 @@ public:
     // The commands. Each may raise (EConvertError, EOverflow, a refused
     // settings write); the window runs them guarded from its event handlers.
 
-    // The calculation command: the input text's value (or its error, in red)
-    // in the result field; outside history browsing the input is recorded and
-    // the result text put on the emptied clipboard. The focus stays put.
+    // The calculation command (it counts nothing: it calculates): the input
+    // text's value (or its error, in red) in the result field; outside
+    // history browsing the input is recorded and the result text put on the
+    // emptied clipboard. The focus stays put.
     void Count();
-    void btnAnswerClick();      // "=": Count without ending history browsing
-    void btnAnswerPlusClick();  // the result text into the input field
+    void btnAnswerClick(); // "=": Count without ending history browsing
+    // The result text into the input field. No button has this click: only
+    // the Ctrl+Enter command runs it.
+    void btnAnswerPlusClick();
     void EnterCommand();        // ends browsing, Count, focus to the input
     void CtrlEnterCommand();    // ends browsing, Count, result into the input
     void btnClearAllClick();    // "C" and Esc; the history is kept
@@ -88,24 +107,37 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The window's look and its controls in their places (no behaviour).
+    void BuildLayout();
+    // The buttons' handlers, the announcer's withdrawal and the key preview.
+    void ConnectControls();
     void FormCreate();
     void FormActivate();
     void FormClose();
-    // The key preview of one key event sent to the window's control focused.
-    // True when the event is taken (the control does not receive it).
+
+    // The key map (uFrmCalcKeys.cpp). PreviewKey: the preview of one key
+    // event sent to the window's control focused, which runs the two steps
+    // below; true when the event is taken (the control does not receive it).
     bool PreviewKey(QWidget* focused, const QKeyEvent* event);
     void FormKeyDown(QWidget* focused, int key, Qt::KeyboardModifiers modifiers);
     void FormKeyPress(QChar key);
-    void CopyCommand(QWidget* focused);
-    void PasteCommand(QWidget* focused);
+
+    void CopyCommand(QWidget* focused);  // Ctrl+C
+    void PasteCommand(QWidget* focused); // Ctrl+V
+    // Empties the result field as the user starts something new, unless the
+    // result field itself has the focus.
+    void ClearResultOnKey(QWidget* focused);
     void ShowHistoryEntry(const std::string& text);
     // The one way a calculation's answer reaches the result field: a result
     // in black or "Error: " and the message in red. A screen reader speaks it.
     void ShowAnswer(const QString& text, const QColor& color);
+    // The one place the tips window is released: hidden, ShowTips written
+    // unless saveShowTips is false, destroyed; FrmTips cleared first.
     void ReleaseTips(bool saveShowTips);
 
     // Speaks each answer to a screen reader; draws nothing.
     TAnnouncer* FAnnouncer = nullptr;
+    std::unique_ptr<TFrmTips> FTips;
     std::filesystem::path FSettingsPath;
     THistory FHistory;
     int FTipsFocusCount = 0;

@@ -25,9 +25,10 @@ const char* const TFrmTips::TipsLines[6] = {
 TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
     : QWidget(parent, FrameFlags() | Qt::WindowStaysOnTopHint),
       FSettingsPath(std::move(settingsPath)) {
-    InstallAccessibleFactory();
+    const QString title = QStringLiteral("Numerka - Tipy & Triky");
+    DescribeWindow(this, title, QString());
     setObjectName(QStringLiteral("FrmTips"));
-    setWindowTitle(QStringLiteral("Numerka - Tipy & Triky"));
+    setWindowTitle(title);
     // Hiding or closing this window never ends the program; the main window does.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(PixelFont({QStringLiteral("Tahoma")}, 11));
@@ -35,6 +36,7 @@ TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
     move(136, 173);
 
     Panel1 = new QFrame(this);
+    DescribePanel(Panel1);
     Panel1->setGeometry(0, 0, 473, 267);
     QPalette panelPalette = Panel1->palette();
     panelPalette.setColor(QPalette::Window, SkyBlue);
@@ -59,7 +61,8 @@ TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
     // Read-only, yet the text can be selected and copied with the keyboard too.
     RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-    DescribeTipsWindow(*this);
+    // The check box is named by its caption.
+    DescribeControl(RichEdit1, QStringLiteral("Tipy"));
 
     setTabOrder(CheckBox1, RichEdit1);
     CheckBox1->setFocus(); // the first control in tab order
@@ -74,9 +77,6 @@ TFrmTips::~TFrmTips() {
     hide();
     if (FSaveOnRelease) {
         Guarded(nullptr, [this] { FormDestroy(); });
-    }
-    if (FrmTips == this) {
-        FrmTips = nullptr;
     }
 }
 

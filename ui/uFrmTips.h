@@ -1,7 +1,8 @@
 #pragma once
 // TFrmTips: the small always-on-top window that lists the main window's keys.
 // Shown at start unless the user ticked "do not show again" in an earlier run
-// (ShowTips in the settings file); Esc and its close box only hide it.
+// (ShowTips in the settings file); Esc and its close box only hide it. The
+// main window owns it and releases it (TfrmMain::AdoptTips).
 
 #include <QWidget>
 
@@ -17,8 +18,9 @@ public:
     // Builds the window at 136, 173 and runs FormCreate: reads ShowTips from
     // the settings file and shows the window at once when it is true.
     explicit TFrmTips(std::filesystem::path settingsPath, QWidget* parent = nullptr);
-    // The release: hides the window, then writes ShowTips := not ticked (a
-    // refused write shows the error box and the release completes).
+    // The release (FormDestroy runs here): hides the window, then writes
+    // ShowTips := not ticked (a refused write shows the error box and the
+    // release completes).
     ~TFrmTips() override;
 
     // The release then leaves ShowTips as it is in the file: after the main
@@ -28,9 +30,10 @@ public:
     // The six lines of the key list, exactly as shown.
     static const char* const TipsLines[6];
 
-    QFrame* Panel1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QPlainTextEdit* RichEdit1 = nullptr;
+    // The controls, by their designer names.
+    QFrame* Panel1 = nullptr;            // the sky-blue panel filling the window
+    QCheckBox* CheckBox1 = nullptr;      // "Příště již nezobrazovat." (do not show again)
+    QPlainTextEdit* RichEdit1 = nullptr; // the key list: plain text, read-only
 
 protected:
     void closeEvent(QCloseEvent* event) override; // the close box only hides
@@ -46,5 +49,6 @@ private:
     bool FSaveOnRelease = true;
 };
 
-// The one tips window; set by start-up, cleared by the main window's close.
+// The one tips window, owned by the main window: set as the main window
+// adopts it, cleared as it releases it.
 extern TFrmTips* FrmTips;

@@ -6,7 +6,7 @@
 Listens for the events a screen reader listens for, starts NUMERKA from its
 folder (process id in WORK_FOLDER/numerka.pid, output in numerka.log), reads
 the trees of both windows, then types with xdotool and follows what is
-announced. Prints "ok - ..." for each check that held and "not ok - ..." for
+announced, also after clicks on the push-pin. Prints "ok - ..." for each check that held and "not ok - ..." for
 the first that did not (exit code 1); WORK_FOLDER/check.passed gets the number
 that held. Run by run_atspi.sh inside a private D-Bus session with the
 accessibility bus switched on and an X server in DISPLAY. Every wait is
@@ -50,6 +50,11 @@ DIVISION_BY_ZERO = "Error: Dělení nulou."
 # The event a screen reader speaks a notification on: it has appeared.
 ANNOUNCEMENT_EVENT = "object:state-changed:showing"
 PIN_EVENT = "object:state-changed:checked"
+FOCUS_EVENT = "object:state-changed:focused"
+# A screen reader follows the active window by these; it speaks a focus change
+# only inside the window it holds for active.
+ACTIVATE_EVENT = "window:activate"
+DEACTIVATE_EVENT = "window:deactivate"
 
 
 class Failed(Exception):
@@ -271,7 +276,7 @@ def answer(action, expected, result_field, what):
 def main():
     numerka, work = sys.argv[1], sys.argv[2]
     pyatspi.Registry.registerEventListener(
-        on_event, ANNOUNCEMENT_EVENT, PIN_EVENT, "object:state-changed:focused")
+        on_event, ANNOUNCEMENT_EVENT, PIN_EVENT, FOCUS_EVENT, ACTIVATE_EVENT, DEACTIVATE_EVENT)
 
     env = dict(os.environ)
     env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)  # on through the bus alone
@@ -346,25 +351,89 @@ def run(program):
                lambda: has_state(input_field, pyatspi.STATE_FOCUSED))
     expect(has_state(equals, pyatspi.STATE_FOCUSABLE), '"=" cannot take the focus')
 
-    # The push-pin, clicked where the bus says it is on the screen.
-    for checked in (1, 0):
-        mark = len(events)
-        x, y, width, height = fresh(pin).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        # (No --sync: it waits for a motion, and the second click has none.)
-        xdotool("mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
-        pump_until(f"{PIN_EVENT} {checked} from the push-pin",
-                   lambda: any(seen.type == PIN_EVENT and seen.detail1 == checked
-                               and seen.role == pyatspi.ROLE_CHECK_BOX
-                               and seen.name == "Vždy na vrchu" for seen in events[mark:]))
-        expect(has_state(pin, pyatspi.STATE_CHECKED) == bool(checked),
-               "the push-pin's state does not follow the click")
-        pump_for(0.3)
-        expect(announcements(mark) == [],
-               f"the push-pin repeated an announcement: {announcements(mark)}")
-    ok(f"the push-pin's checked state follows two clicks ({PIN_EVENT} 1, then 0), "
-       "and re-showing the window repeats no announcement")
-    expect(text_of(result_field) == "5", "the push-pin changed the result field")
+    # The push-pin, clicked where the bus says it is on the screen: twice with
+    # the tips window shown, twice with it hidden. After each click the
+    # screen reader must still hear the window: it stays the active window
+    # (or is announced as active again), Tab and Shift+Tab announce the
+    # controls they reach, and the next answer is announced.
+    for tips_shown in (True, False):
+        if not tips_shown:
+            hide_tips_window(tips_id, main_id, input_field)
+        for checked in (1, 0):
+            click_pin(pin, checked, main_window, result_field, tips_shown)
+            focus_moves(input_field, equals, tips_shown, checked)
+            keys("Escape")
+            pump_until("the result field to be emptied", lambda: text_of(result_field) == "")
+            answer(lambda: (type_text("2+3"), keys("Return")), "5", result_field,
+                   f"after the push-pin's click to {checked}, "
+                   f"{'with' if tips_shown else 'without'} the tips window, 2+3 and Enter")
     expect(program.poll() is None, "the program ended during the check")
+
+
+def above(title):
+    """Does the window manager keep the window of this title above the others?"""
+    window = window_id(title)
+    if window is None:
+        return False
+    state = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"],
+                           capture_output=True, text=True, timeout=LIMIT).stdout
+    return "_NET_WM_STATE_ABOVE" in state
+
+
+def hide_tips_window(tips_id, main_id, input_field):
+    xdotool("windowactivate", "--sync", tips_id)
+    keys("Escape")
+    pump_until("the tips window to be hidden", lambda: window_id("^Numerka - Tipy & Triky$") is None)
+    xdotool("windowactivate", "--sync", main_id)
+    pump_until("the input field to have the focus",
+               lambda: has_state(input_field, pyatspi.STATE_FOCUSED))
+
+
+def click_pin(pin, checked, main_window, result_field, tips_shown):
+    """Clicks the push-pin (it is up when checked is 1, down when 0) with the
+    focus in the input field; the pin's state, the window manager's and the
+    window's activation follow, and the result field keeps its text."""
+    mark = len(events)
+    shown = text_of(result_field)
+    x, y, width, height = fresh(pin).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    # (No --sync: it waits for a motion, and the second click has none.)
+    xdotool("mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
+    pump_until(f"{PIN_EVENT} {checked} from the push-pin",
+               lambda: any(seen.type == PIN_EVENT and seen.detail1 == checked
+                           and seen.role == pyatspi.ROLE_CHECK_BOX
+                           and seen.name == "Vždy na vrchu" for seen in events[mark:]))
+    expect(has_state(pin, pyatspi.STATE_CHECKED) == bool(checked),
+           "the push-pin's state does not follow the click")
+    pump_until(f"the window manager to {'keep' if checked else 'stop keeping'} the window above",
+               lambda: above("^Numerka$") == bool(checked))
+    pump_until("the main window to be active for the screen reader after the click",
+               lambda: has_state(main_window, pyatspi.STATE_ACTIVE))
+    # Whatever else arrives for the click arrives with these events.
+    pump_for(0.5)
+    main_events = [seen.type for seen in events[mark:]
+                   if seen.type in (ACTIVATE_EVENT, DEACTIVATE_EVENT) and seen.name == "Numerka"]
+    expect(not main_events or main_events[-1] == ACTIVATE_EVENT,
+           f"the main window was deactivated and not announced as active again: {main_events}")
+    moved = [seen.name for seen in events[mark:] if seen.type == FOCUS_EVENT and seen.detail1 == 1]
+    expect(moved == [], f"the click moved the focus to {moved}")
+    expect(announcements(mark) == [], f"the push-pin repeated an announcement: {announcements(mark)}")
+    expect(text_of(result_field) == shown, "the push-pin changed the result field")
+    ok(f"the push-pin's click {'with' if tips_shown else 'without'} the tips window: "
+       f"{PIN_EVENT} {checked}, the window {'above the others' if checked else 'back to normal'}, "
+       "still active with the focus in place, no announcement repeated")
+
+
+def focus_moves(input_field, equals, tips_shown, checked):
+    """Tab and Shift+Tab from the input field: each control reached says so."""
+    for key, control, what in (("Tab", equals, "Spočítat"), ("shift+Tab", input_field, "Výraz")):
+        mark = len(events)
+        keys(key)
+        pump_until(f"{FOCUS_EVENT} 1 from \"{what}\" after {key}",
+                   lambda: any(seen.type == FOCUS_EVENT and seen.detail1 == 1
+                               and seen.name == what for seen in events[mark:]))
+        expect(has_state(control, pyatspi.STATE_FOCUSED), f'"{what}" is not focused after {key}')
+    ok(f"after the push-pin's click to {checked} {'with' if tips_shown else 'without'} the tips "
+       f'window, Tab announces "Spočítat" and Shift+Tab "Výraz" ({FOCUS_EVENT})')
 
 
 if __name__ == "__main__":

@@ -3,8 +3,9 @@
 # own, with the accessibility bus (at-spi2-core) switched on as a screen
 # reader switches it on, the built program runs in a real X server (Xvfb,
 # openbox) and atspi_check.py reads it through the real bus (pyatspi): the
-# roles, names and states of both windows, and the announcements of the
-# answers while it types with xdotool.
+# roles, names and states of both windows, the announcements of the answers
+# while it types with xdotool, and the focus and answers after clicks on the
+# push-pin.
 #
 #   run_atspi.sh NUMERKA OUTPUT_FOLDER
 #

@@ -62,6 +62,24 @@ expect_input() {
     wait_clipboard "$1"
 }
 
+# frame_asks_no_maximise WINDOW: the window asks for minimise and close and no
+# maximise (its Motif hints: functions minimise 0x8, maximise 0x10, close
+# 0x20; decorations minimise 0x20, maximise 0x40), and the window manager
+# allows it minimise and close but neither maximise nor resize. (Openbox 3.6
+# draws its maximise button on every window all the same; on a window that
+# may not be maximised the button does nothing.)
+frame_asks_no_maximise() {
+    local hints functions decorations actions
+    hints=$(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.* = //p')
+    IFS=', ' read -r _ functions decorations _ <<<"$hints"
+    (((functions & 0x38) == 0x28 && (decorations & 0x60) == 0x20)) ||
+        fail "window $1 asks for the frame $hints (flags, functions, decorations, ...)"
+    actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS)
+    [[ $actions == *_NET_WM_ACTION_MINIMIZE* && $actions == *_NET_WM_ACTION_CLOSE* &&
+        $actions != *MAXIMIZE* && $actions != *_NET_WM_ACTION_RESIZE* ]] ||
+        fail "window $1: $actions"
+}
+
 # Red pixels in the result field (536, 8, 235 x 24 in the window).
 result_is_red() {
     local x y pixels
@@ -137,6 +155,10 @@ ok "the tips window is shown first and stays above the main window"
 [ "$(frame_pos "$main")" = "200 200" ] || fail "main window at $(frame_pos "$main"), not 200 200"
 [ "$(frame_pos "$tips")" = "136 173" ] || fail "tips window at $(frame_pos "$tips"), not 136 173"
 ok "the main window stands at 200, 200 and the tips window at 136, 173"
+
+frame_asks_no_maximise "$main"
+frame_asks_no_maximise "$tips"
+ok "both windows ask for no maximise button, and openbox allows them minimise and close but no maximise"
 
 wait_until 10 "the tips window to take the focus at the first activation" is_active "$tips"
 ok "the tips window takes the focus at the main window's first activation"

@@ -180,6 +180,38 @@ is_iconic "$main" || fail "the second start restored the minimised window"
 is_active "$gtk" || fail "the second start took the focus from the GTK window to a minimised Numerka"
 ok "a second start with a fresh launch time leaves a minimised Numerka minimised"
 
+# ---- the push-pin ---------------------------------------------------------
+
+xdotool windowactivate "$main" 2>/dev/null
+wait_until 10 "the main window to be active again" is_active "$main"
+above() { [[ $(xprop -id "$main" _NET_WM_STATE 2>/dev/null) == *_NET_WM_STATE_ABOVE* ]]; }
+not_above() { ! above; }
+# click_pin: a click on the push-pin (817, 8, 34 x 24 in the window).
+click_pin() {
+    local x y
+    read -r x y < <(client_pos "$main")
+    xdotool mousemove "$((x + 834))" "$((y + 20))" click 1
+}
+click_pin
+wait_until 10 "mutter to keep Numerka above the other windows" above
+is_active "$main" || fail "Numerka is no longer active after the push-pin's click"
+xdotool key Escape
+xdotool type --delay 40 '8*8'
+xdotool key Return
+wait_clipboard 64
+type_into_gtk
+[ "$(top_window)" = "$main" ] || fail "pinned Numerka went below the GTK window the user clicked into"
+ok "the push-pin keeps Numerka above the GTK window the user works in, and it still calculates"
+
+xdotool windowactivate "$main" 2>/dev/null
+wait_until 10 "the main window to be active again" is_active "$main"
+click_pin
+wait_until 10 "mutter to stop keeping Numerka above" not_above
+is_active "$main" || fail "Numerka is no longer active after the second click on the push-pin"
+type_into_gtk
+[ "$(top_window)" = "$gtk" ] || fail "Numerka stays above the GTK window after the second click"
+ok "a second click on the push-pin lets the GTK window the user clicks come above Numerka"
+
 # ---- the end --------------------------------------------------------------
 
 xdotool windowactivate "$main" 2>/dev/null

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 // The colours of the result field's text: an error, a result.
@@ -79,7 +80,7 @@ inline QStringList MainHistory() {
 // Creates both windows as start-up does and shows the main window.
 inline void OpenWindows(const std::filesystem::path& path) {
     frmMain = new TfrmMain(path);
-    FrmTips = new TFrmTips(path);
+    frmMain->AdoptTips(std::make_unique<TFrmTips>(path));
     frmMain->show();
 }
 
@@ -96,11 +97,9 @@ inline bool StartWindows(const TestSettings& settings,
     return QTest::qWaitForWindowActive(frmMain);
 }
 
-// Deletes both windows, the tips window first: it may write ShowTips and
-// show a box while the test still captures them.
+// Deletes the main window, which releases the tips window first: it may write
+// ShowTips and show a box while the test still captures them.
 inline void ReleaseWindows() {
-    delete FrmTips;
-    FrmTips = nullptr;
     delete frmMain;
     frmMain = nullptr;
 }

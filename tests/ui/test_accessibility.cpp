@@ -312,8 +312,8 @@ private slots:
     // State: 2+3 calculated and announced.
     // Action: the row's command, which puts no answer into the result field.
     // Expected: nothing announced; an emptied result field takes the
-    // announcement back (the announcer hidden); the announcer does not come
-    // back when the window is shown again (the push-pin re-creates it).
+    // announcement back (the announcer hidden); typing goes on and the next
+    // answer is announced.
     void otherCommandsAnnounceNothing_data() {
         QTest::addColumn<TCommand>("command");
         QTest::addColumn<bool>("resultKept");
@@ -336,12 +336,9 @@ private slots:
         if (!resultKept) {
             QVERIFY(!Announcer()->isVisible());
         }
-        // Typing goes on and the next answer is announced. (The offscreen
-        // platform does not activate a window shown again by the push-pin,
-        // so the keys go straight to the window's focused control.)
-        QTest::keyClick(Main()->focusWidget(), Qt::Key_Escape);
-        QTest::keyClicks(Main()->focusWidget(), "3*3");
-        QTest::keyClick(Main()->focusWidget(), Qt::Key_Return);
+        Key(Qt::Key_Escape);
+        Type("3*3");
+        Key(Qt::Key_Return);
         QCOMPARE(Announcements(), QStringList{"9"});
     }
 

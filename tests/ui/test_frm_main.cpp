@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -416,6 +417,40 @@ private slots:
         QCOMPARE(History(), expected);
     }
 
+    // State: 1+1 and 2+2 calculated, "before" on the clipboard.
+    // Action: a key the window knows, without the modifier its command needs.
+    // Expected: no command runs: no history step, no copy, no paste; the
+    // input as it was, the result kept unless Shift or Ctrl was pressed.
+    void knownKeysWithoutTheirModifier_data() {
+        // (Pressing Shift or Ctrl before the key empties the result field.)
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("left") << int(Qt::Key_Left) << int(Qt::NoModifier) << "4";
+        QTest::newRow("right") << int(Qt::Key_Right) << int(Qt::NoModifier) << "4";
+        QTest::newRow("ctrl_left") << int(Qt::Key_Left) << int(Qt::ControlModifier) << "";
+        QTest::newRow("shift_right") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << "";
+        QTest::newRow("c") << int(Qt::Key_C) << int(Qt::NoModifier) << "4";
+        QTest::newRow("alt_c") << int(Qt::Key_C) << int(Qt::AltModifier) << "4";
+        QTest::newRow("v") << int(Qt::Key_V) << int(Qt::NoModifier) << "4";
+        QTest::newRow("shift_v") << int(Qt::Key_V) << int(Qt::ShiftModifier) << "";
+    }
+    void knownKeysWithoutTheirModifier() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, result);
+        QVERIFY(Start());
+        Calculate("1+1");
+        Calculate("2+2");
+        SetClipboard(QStringLiteral("before"));
+        Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Input()->Text(), QStringLiteral("2+2"));
+        QCOMPARE(Result()->Text(), result);
+        QCOMPARE(Clipboard(), QStringLiteral("before"));
+        QVERIFY(!Main()->CalcHistory().HistoryBrowsing());
+        QCOMPARE(History(), (QStringList{"1+1", "2+2"}));
+    }
+
     // State: 2+3 calculated (result 5), focus as the row says.
     // Action: one key.
     // Expected: the result field emptied or kept.
@@ -616,7 +651,8 @@ private slots:
     // Action: click the push-pin twice, then once more with the tips window
     // shown.
     // Expected: on top, then normal again, each time at the same place, still
-    // shown with the focus where it was; the tips window on top throughout and
+    // shown, still the active window with the focus where it was (so the keys
+    // and a screen reader follow it); the tips window on top throughout and
     // still shown.
     void stayOnTopToggles() {
         QVERIFY(Start());
@@ -628,13 +664,12 @@ private slots:
             QCOMPARE(Main()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), expected);
             QVERIFY(Main()->isVisible());
             QCOMPARE(Main()->pos(), place);
-            QCOMPARE(Main()->focusWidget(), static_cast<QWidget*>(Input()));
+            QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Main()));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Input()));
             QVERIFY(FrmTips->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         }
-        // The offscreen platform does not activate a window shown again, so
-        // the keys go straight to the window's focused control.
-        QTest::keyClicks(Main()->focusWidget(), "6/3");
-        QTest::keyClick(Main()->focusWidget(), Qt::Key_Return);
+        Type("6/3");
+        Key(Qt::Key_Return);
         QCOMPARE(Result()->Text(), QStringLiteral("2"));
 
         Main()->BitBtn1->click();
@@ -733,11 +768,44 @@ private slots:
             QTest::mouseClick(Main()->spbAlwaysOnTop, Qt::LeftButton);
             FrmTips->CheckBox1->setChecked(true);
         }
+        QPointer<TFrmTips> tips = FrmTips;
         QVERIFY(Main()->close());
         QCOMPARE(FSettings->Lines(), expected);
         QVERIFY(FrmTips == nullptr);
+        QVERIFY(tips.isNull());
         QVERIFY(!Main()->isVisible());
         QVERIFY(Main()->CalcHistory().History().empty());
+        QVERIFY(FBoxes->Texts().isEmpty());
+        // The tips window went with the close: the main window's end writes
+        // nothing more.
+        ReleaseWindows();
+        QCOMPARE(FSettings->Lines(), expected);
+    }
+
+    // State: both windows open, the box as the row says, the window moved
+    // and pinned.
+    // Action: the main window is destroyed without its close (the program
+    // ended on a termination signal).
+    // Expected: the tips window released with it, ShowTips := not ticked; the
+    // main window's keys not written.
+    void releasedWithoutClose_data() {
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("box_clear") << false << "ShowTips=1";
+        QTest::newRow("box_ticked") << true << "ShowTips=0";
+    }
+    void releasedWithoutClose() {
+        QFETCH(bool, tick);
+        QFETCH(QString, expected);
+        Open(FSettings->Path());
+        Main()->move(321, 45);
+        QTest::mouseClick(Main()->spbAlwaysOnTop, Qt::LeftButton);
+        FrmTips->CheckBox1->setChecked(tick);
+        QPointer<TFrmTips> tips = FrmTips;
+        ReleaseWindows();
+        QVERIFY(tips.isNull());
+        QVERIFY(FrmTips == nullptr);
+        QCOMPARE(FSettings->Lines(), (QStringList{"[WindowSetting]", expected}));
         QVERIFY(FBoxes->Texts().isEmpty());
     }
 

@@ -11,19 +11,21 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <memory>
+
 class TestFrmTips : public WindowTest {
     Q_OBJECT
 
 private:
-    TFrmTips* Create() {
-        FrmTips = new TFrmTips(FSettings->Path());
-        return FrmTips;
+    // The window alone, as the main window holds it.
+    std::unique_ptr<TFrmTips> FTips;
+
+    TFrmTips* Create() { return Create(FSettings->Path()); }
+    TFrmTips* Create(const std::filesystem::path& path) {
+        FTips = std::make_unique<TFrmTips>(path);
+        return FTips.get();
     }
-    void Release() {
-        TFrmTips* tips = FrmTips;
-        FrmTips = nullptr;
-        delete tips;
-    }
+    void Release() { FTips.reset(); }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -167,7 +169,7 @@ private slots:
         QWidget* control = inText ? static_cast<QWidget*>(tips->RichEdit1) : tips->CheckBox1;
         QTest::keyClick(control, Qt::Key_Escape, Qt::KeyboardModifiers(modifiers));
         QVERIFY(!tips->isVisible());
-        QCOMPARE(FrmTips, tips);
+        QCOMPARE(FTips.get(), tips); // hidden, not released
         tips->show();
         QVERIFY(tips->isVisible());
     }
@@ -200,9 +202,8 @@ private slots:
     // write to <path>." and the release completes.
     void refusedWriteAtRelease() {
         const std::filesystem::path path = FSettings->Unwritable();
-        FrmTips = new TFrmTips(path);
-        QVERIFY(FrmTips->isVisible());
-        QPointer<TFrmTips> tips = FrmTips;
+        QPointer<TFrmTips> tips = Create(path);
+        QVERIFY(tips->isVisible());
         Release();
         QVERIFY(tips.isNull());
         QCOMPARE(FBoxes->Texts(), QStringList{QStringLiteral("Unable to write to %1.")
