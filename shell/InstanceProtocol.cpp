@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 
 namespace InstanceProtocol {
 
@@ -17,6 +19,15 @@ QByteArray RaiseWithId() {
 }
 
 } // namespace
+
+bool SocketAddress(const QByteArray& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
 
 bool IsStartupId(const QByteArray& id) {
     return !id.isEmpty() && id.size() <= MaxStartupIdLength &&

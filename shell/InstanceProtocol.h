@@ -18,12 +18,18 @@
 
 #include <QByteArray>
 
+#include <sys/un.h>
+
 namespace InstanceProtocol {
 
 // The socket's file name, after the main window's mark; the instance lock is
 // beside it, named LockName.
 inline constexpr char SocketName[] = "TfrmMain";
 inline constexpr char LockName[] = "TfrmMain.lock";
+
+// The socket address of the socket at path; false when path does not fit
+// into one (with its ending zero: at most 107 bytes on Linux).
+bool SocketAddress(const QByteArray& path, sockaddr_un& address);
 
 // The request to come forward: Raise, then IdSeparator and the startup id
 // when there is one, then RequestEnd.

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,10 +81,10 @@ bool RemoveForeignEntries(int folderFd, uid_t user) {
     return removed;
 }
 
-// The socket's path in folder fits into a socket address, with its ending zero.
+// The socket's path in folder fits into a socket address.
 bool SocketPathFits(const QByteArray& folder) {
-    return Join(folder, InstanceProtocol::SocketName).size() <
-           qsizetype(sizeof(sockaddr_un{}.sun_path));
+    sockaddr_un address;
+    return InstanceProtocol::SocketAddress(Join(folder, InstanceProtocol::SocketName), address);
 }
 
 // The open folder can hold the socket and its lock: the socket's path fits,

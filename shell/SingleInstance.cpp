@@ -23,17 +23,6 @@ using namespace InstanceProtocol;
 
 namespace {
 
-// The socket address of path; false when the path does not fit into one.
-bool SocketAddress(const QString& path, sockaddr_un& address) {
-    const QByteArray native = QFile::encodeName(path);
-    std::memset(&address, 0, sizeof address);
-    if (native.isEmpty() || native.size() >= int(sizeof address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, native.constData(), native.size());
-    return true;
-}
-
 // True when the peer of a connected local socket runs as this user.
 bool PeerIsThisUser(int fd) {
     ucred credentials{};
@@ -214,7 +203,7 @@ QString TSingleInstance::LockPath() const {
 
 TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId) {
     sockaddr_un address;
-    if (FClaimed || !SocketAddress(SocketPath(), address))
+    if (FClaimed || !SocketAddress(QFile::encodeName(SocketPath()), address))
         return TClaim::Unavailable;
     FClaimed = true;
     const QByteArray request = RequestFor(startupId);
@@ -264,7 +253,7 @@ TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId) {
 
 bool TSingleInstance::BindSocket() {
     sockaddr_un address;
-    if (!SocketAddress(SocketPath(), address))
+    if (!SocketAddress(QFile::encodeName(SocketPath()), address))
         return false;
     const QByteArray path = QFile::encodeName(SocketPath());
 

@@ -95,6 +95,17 @@ TEST(Request, KeepsTheBytesThatRunningInstancesOfEarlierBuildsUnderstand) {
     EXPECT_EQ(MaxRequestLength, int(std::strlen("RAISE \n")) + MaxStartupIdLength);
 }
 
+TEST(SocketAddress, TakesPathsUpToTheAddressSizeWithTheEndingZero) {
+    const qsizetype room = sizeof(sockaddr_un{}.sun_path); // 108 on Linux
+    sockaddr_un address;
+    const QByteArray longest = "/" + QByteArray(room - 2, 'a');
+    ASSERT_TRUE(SocketAddress(longest, address));
+    EXPECT_EQ(address.sun_family, AF_UNIX);
+    EXPECT_EQ(QByteArray(address.sun_path), longest);
+    EXPECT_FALSE(SocketAddress(longest + 'a', address));
+    EXPECT_FALSE(SocketAddress(QByteArray(), address));
+}
+
 // ---- The request, read by the instance ------------------------------------
 
 struct TRequestCase {
