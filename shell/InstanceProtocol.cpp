@@ -76,6 +76,12 @@ TAnswer ReadAnswer(const QByteArray& received) {
     return answer.startsWith(received) ? TAnswer::Incomplete : TAnswer::Wrong;
 }
 
+bool TalkEnded(long received, int error) {
+    if (received == 0)
+        return true;
+    return received < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR;
+}
+
 TAskState ConnectFailure(int error) {
     return error == ENOENT || error == ECONNREFUSED ? TAskState::NoServer : TAskState::Refused;
 }

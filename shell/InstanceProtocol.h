@@ -76,6 +76,12 @@ enum class TAnswer {
 };
 TAnswer ReadAnswer(const QByteArray& received);
 
+// What a recv() on the start's connection gave: true when the talk has
+// ended, by the end of stream (received 0) or by an error other than
+// "nothing yet" (EAGAIN) or "interrupted" (EINTR). error (errno) counts only
+// when received is negative: after an end of stream it is left from before.
+bool TalkEnded(long received, int error);
+
 // Where a start's request stands.
 enum class TAskState {
     Pending,  // sent; the answer may still come

@@ -163,7 +163,7 @@ public:
                     FState = TAskState::Answered;
                 else if (answer == TAnswer::Wrong)
                     Close();
-            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            } else if (TalkEnded(n, errno)) {
                 Close();
             }
         }

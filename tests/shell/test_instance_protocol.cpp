@@ -185,6 +185,37 @@ const TAnswerCase AnswerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, AnswerBytes, ::testing::ValuesIn(AnswerCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// ---- The start's connection ----------------------------------------------
+
+struct TTalkCase {
+    const char* Name;
+    long Received; // what recv() gave
+    int Error;     // errno
+    bool Ended;
+};
+
+class TalkEnd : public ::testing::TestWithParam<TTalkCase> {};
+
+TEST_P(TalkEnd, IsTheEndOfStreamOrARealError) {
+    EXPECT_EQ(TalkEnded(GetParam().Received, GetParam().Error), GetParam().Ended);
+}
+
+const TTalkCase TalkCases[] = {
+    {"bytes", 2, 0, false},
+    {"bytes_errno_left_from_before", 2, ECONNRESET, false},
+    {"end_of_stream", 0, 0, true},
+    // errno is whatever an earlier call left: a lock that was held, say.
+    {"end_of_stream_errno_left_again", 0, EAGAIN, true},
+    {"end_of_stream_errno_left_interrupted", 0, EINTR, true},
+    {"nothing_yet", -1, EAGAIN, false},
+    {"nothing_yet_would_block", -1, EWOULDBLOCK, false},
+    {"interrupted", -1, EINTR, false},
+    {"reset", -1, ECONNRESET, true},
+    {"bad_descriptor", -1, EBADF, true},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, TalkEnd, ::testing::ValuesIn(TalkCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // ---- A failed connect, and asking again -----------------------------------
 
 struct TConnectCase {

@@ -102,13 +102,13 @@ QByteArray Raised(const QByteArray& tail) {
 }
 
 // A listener on the socket that the test serves by hand, as an instance that
-// does not behave: it never answers, answers late, or drops the first talk.
+// does not behave: it never answers, answers late, or drops the first talks.
 class TOddListener {
 public:
     enum class TManner {
         Silent,           // takes every talk and never answers
         AnswerLate,       // answers each talk 600 ms after taking it
-        CloseFirst,       // closes the first talk unanswered, answers later ones
+        CloseFirstTwo,    // closes the first two talks unanswered, answers later ones
         WrongAnswerFirst, // answers the first talk with other bytes and keeps it open,
                           // answers later ones
     };
@@ -135,7 +135,7 @@ public:
     void Serve() {
         for (int fd; (fd = ::accept4(FSocket, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;) {
             ++FTaken;
-            if (FTaken == 1 && FManner == TManner::CloseFirst) {
+            if (FTaken <= 2 && FManner == TManner::CloseFirstTwo) {
                 ::close(fd);
             } else if (FTaken == 1 && FManner == TManner::WrongAnswerFirst) {
                 ::send(fd, "NO\n", 3, MSG_NOSIGNAL);
@@ -199,6 +199,7 @@ private slots:
     void onlyTheExactRequestIsTaken_data();
     void onlyTheExactRequestIsTaken();
     void moreClientsThanReadersAreAllServed();
+    void clientBeyondTheReadersWaitsItsTurn();
     void startWithoutAnswer_data();
     void startWithoutAnswer();
 
@@ -581,6 +582,39 @@ void TestSingleInstance::moreClientsThanReadersAreAllServed() {
     }
 }
 
+void TestSingleInstance::clientBeyondTheReadersWaitsItsTurn() {
+    // State: as many silent clients as the instance reads at once, kept
+    // (the instance would drop them only after a minute).
+    TSingleInstance first(FDir->path());
+    first.SetIdleTime(60000);
+    QCOMPARE(first.Claim(), TClaim::Primary);
+    first.Listen();
+    QSignalSpy raised(&first, &TSingleInstance::ActivationRequested);
+    std::vector<int> silent;
+    for (int i = 0; i < TSingleInstance::MaxClients; ++i) {
+        silent.push_back(ConnectTo(first.SocketPath()));
+        QVERIFY(silent.back() >= 0);
+    }
+    // Action: one more client sends the request.
+    const int client = ConnectTo(first.SocketPath());
+    QVERIFY(client >= 0);
+    SendAll(client, RequestFor(QByteArray()));
+    ::shutdown(client, SHUT_WR);
+    // Expected: it is not read while every reader is busy...
+    QTest::qWait(500);
+    QCOMPARE(raised.count(), 0);
+    // ... and is served as soon as one of them is done.
+    ::close(silent.back());
+    silent.pop_back();
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 5000);
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT(ClosedByPeer(client, &answer), 5000);
+    QCOMPARE(answer, QByteArray(Answer));
+    ::close(client);
+    for (int fd : silent)
+        ::close(fd);
+}
+
 void TestSingleInstance::startWithoutAnswer_data() {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<int>("expected"); // TClaim
@@ -597,9 +631,9 @@ void TestSingleInstance::startWithoutAnswer_data() {
     // An instance that answers only after the start's answer time: it still counts.
     QTest::newRow("listener_answering_late_lock_held")
         << "late listener, lock held" << int(TClaim::AlreadyRunning) << 0;
-    // An instance that drops the first talk (it was busy): the start asks
+    // An instance that drops the first talks (it was busy): the start asks
     // again and is answered.
-    QTest::newRow("listener_closing_the_first_talk_lock_held")
+    QTest::newRow("listener_closing_the_first_talks_lock_held")
         << "closing listener, lock held" << int(TClaim::AlreadyRunning) << 0;
     // Other bytes than the answer are no answer: the start asks again.
     QTest::newRow("listener_answering_wrong_first_lock_held")
@@ -633,7 +667,7 @@ void TestSingleInstance::startWithoutAnswer() {
     if (situation.endsWith("listener") || situation.endsWith("listener, lock held")) {
         using TManner = TOddListener::TManner;
         const TManner manner = situation.startsWith("late")      ? TManner::AnswerLate
-                               : situation.startsWith("closing") ? TManner::CloseFirst
+                               : situation.startsWith("closing") ? TManner::CloseFirstTwo
                                : situation.startsWith("wrong")   ? TManner::WrongAnswerFirst
                                                                  : TManner::Silent;
         listener = std::make_unique<TOddListener>(folder + "/TfrmMain", manner);
