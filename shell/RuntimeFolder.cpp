@@ -119,9 +119,11 @@ void MakeParents(const QByteArray& path) {
 
 // A folder of our own at path: made with mode 0700 when absent, and refused
 // unless it is a folder of the user's itself (not a link to one). One that
-// others could enter is closed to them again; while it was open they could
-// put anything into it, and once it is closed nobody else can add an entry,
-// so what they left goes now.
+// others could enter is closed to them again. While it was open they could
+// put anything into it; once it is closed nobody else can add an entry, so
+// what they left goes now, and a folder that keeps something of theirs (a
+// folder of theirs that is not empty, say) is refused, at this start and at
+// every later one alike.
 bool MakeOwnFolder(const QByteArray& path, uid_t user) {
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
@@ -130,10 +132,9 @@ bool MakeOwnFolder(const QByteArray& path, uid_t user) {
     if (folder.Fd() < 0 || ::fstat(folder.Fd(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         info.st_uid != user)
         return false;
-    if ((info.st_mode & 077) != 0 &&
-        (::fchmod(folder.Fd(), 0700) != 0 || !RemoveForeignEntries(folder.Fd(), user)))
+    if ((info.st_mode & 077) != 0 && ::fchmod(folder.Fd(), 0700) != 0)
         return false;
-    return HoldsSocketAndLock(path, folder.Fd(), user);
+    return RemoveForeignEntries(folder.Fd(), user) && HoldsSocketAndLock(path, folder.Fd(), user);
 }
 
 // The folder under the user's home for the cache, or empty when there is none.

@@ -14,7 +14,8 @@
 // the user closed to others, when the socket's path fits into a socket
 // address, and when whatever stands at the lock's name is the user's regular
 // file; this is checked at every start, not only after a repair. A folder of
-// the user's found open is closed and cleared of other users' entries first.
+// the user's found open is closed, and one that keeps other users' entries is
+// not used.
 // With no usable folder there is no single instance: each start runs.
 //
 //   TRuntimeFolderPlaces places = RuntimeFolderPlaces();   // this process's
@@ -44,9 +45,10 @@ TRuntimeFolderPlaces RuntimeFolderPlaces();
 //      is an existing folder; made with mode 0700 (missing parents too);
 //   3. only when 2 has no place: TempDir + "/numerka-<uid>", made 0700.
 // 2 and 3 must be the user's own folder itself, not a link; when open to
-// others they are closed, and other users' entries are removed (refused when
-// one of them stays). A folder is usable when its socket path fits into a
-// socket address and the lock's name is free or the user's regular file.
+// others they are closed, and other users' entries are removed (refused
+// while one of them stays). A folder is usable when its socket path fits into
+// a socket address and the lock's name is free or the user's regular file.
+// Every start checks all of this anew, so each start takes the same folder.
 // Places that are not absolute paths are ignored. Empty when none is usable.
 //   XDG_RUNTIME_DIR=/run/user/1000 (0700, the user's)    -> "/run/user/1000"
 //   no XDG_RUNTIME_DIR, HOME=/home/eva                   -> "/home/eva/.cache/numerka"

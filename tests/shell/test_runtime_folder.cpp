@@ -318,6 +318,17 @@ void TestRuntimeFolder::choice_data() {
         << "-"
         << "own 0777, their full folder at the lock"
         << "none";
+    QTest::newRow("no_home_their_full_folder_in_open_temp_folder_root")
+        << "-"
+        << "-"
+        << "-"
+        << "own 0777, their full folder"
+        << "none";
+    QTest::newRow("no_home_runtime_missing") << "missing"
+                                             << "-"
+                                             << "-"
+                                             << "-"
+                                             << "temp";
     QTest::newRow("no_home_own_temp_link") << "-"
                                            << "-"
                                            << "-"
@@ -428,8 +439,10 @@ void TestRuntimeFolder::choice() {
         QVERIFY(MakeFolder(ownTemp, 0777));
         if (temp.endsWith("their lock"))
             QVERIFY(LeaveTheirs("file", ownTemp + "/TfrmMain.lock", QString()));
-        else
+        else if (temp.endsWith("at the lock"))
             QVERIFY(LeaveTheirs("full folder", ownTemp + "/TfrmMain.lock", QString()));
+        else
+            QVERIFY(LeaveTheirs("full folder", ownTemp + "/theirs", QString()));
     } else if (temp.startsWith("their ")) {
         QVERIFY(LeaveTheirs(temp.mid(6), ownTemp, tempPath + "/theirs"));
     } else if (temp == "own link") {
