@@ -185,6 +185,7 @@ private slots:
     void firstStartClaimsTheMark();
     void secondStartAsksTheFirstToComeForward();
     void closingLeavesNoSocketOrLock();
+    void closingLeavesASocketThatReplacedItsOwn();
     void staleSocketOfCrashedRunIsReplaced();
     void lockOfEndedProcessIsTakenOver_data();
     void lockOfEndedProcessIsTakenOver();
@@ -267,6 +268,22 @@ void TestSingleInstance::closingLeavesNoSocketOrLock() {
     // The next start runs.
     TSingleInstance next(FDir->path());
     QCOMPARE(next.Claim(), TClaim::Primary);
+}
+
+void TestSingleInstance::closingLeavesASocketThatReplacedItsOwn() {
+    // State: the instance's socket file has been replaced by another socket
+    // (removed by hand, and something else bound the name).
+    auto first = StartFirst();
+    QVERIFY(first);
+    const QByteArray path = QFile::encodeName(first->SocketPath());
+    QCOMPARE(::unlink(path.constData()), 0);
+    LeaveStaleSocket(first->SocketPath());
+    const ino_t other = Info(first->SocketPath()).st_ino;
+
+    // Action: the instance closes. Expected: the other socket stays.
+    first->StopAccepting();
+    QVERIFY(S_ISSOCK(Mode(QFile::decodeName(path))));
+    QCOMPARE(Info(QFile::decodeName(path)).st_ino, other);
 }
 
 void TestSingleInstance::staleSocketOfCrashedRunIsReplaced() {
