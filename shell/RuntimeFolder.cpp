@@ -137,13 +137,16 @@ bool MakeOwnFolder(const QByteArray& path, uid_t user) {
     return RemoveForeignEntries(folder.Fd(), user) && HoldsSocketAndLock(path, folder.Fd(), user);
 }
 
-// The folder under the user's home for the cache, or empty when there is none.
+// The folder for the user's cache, or empty when there is none: the one
+// the user named, else ~/.cache when the home is a folder of the user's (a
+// home that is missing, or is not the user's, as "/" in many containers,
+// counts as none).
 QByteArray CacheBase(const TRuntimeFolderPlaces& places) {
     if (IsAbsolute(places.XdgCacheHome))
         return WithoutTrailingSlashes(places.XdgCacheHome);
     struct stat info;
     if (IsAbsolute(places.Home) && ::stat(places.Home.constData(), &info) == 0 &&
-        S_ISDIR(info.st_mode))
+        S_ISDIR(info.st_mode) && info.st_uid == places.User)
         return Join(WithoutTrailingSlashes(places.Home), ".cache");
     return QByteArray();
 }

@@ -42,8 +42,9 @@ TRuntimeFolderPlaces RuntimeFolderPlaces();
 //   1. XdgRuntimeDir, when it is a folder of the user (links followed)
 //      closed to others;
 //   2. XdgCacheHome + "/numerka", or else Home + "/.cache/numerka" when Home
-//      is an existing folder; made with mode 0700 (missing parents too);
-//   3. only when 2 has no place: TempDir + "/numerka-<uid>", made 0700.
+//      is a folder of the user's; made with mode 0700 (missing parents too);
+//   3. only when 2 has no place (no home): TempDir + "/numerka-<uid>", made
+//      with mode 0700.
 // 2 and 3 must be the user's own folder itself, not a link; when open to
 // others they are closed, and other users' entries are removed (refused
 // while one of them stays). A folder is usable when its socket path fits into

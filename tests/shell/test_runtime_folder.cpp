@@ -121,7 +121,8 @@ void TestRuntimeFolder::choice_data() {
     //            "longest" (the socket path just fits), "too long";
     //            with ", lock <what>" for what stands at the lock's name
     //   cache:   $XDG_CACHE_HOME: "set", "missing parents", "relative", "too long"
-    //   home:    $HOME: "exists", "missing", "relative", "trailing slash"; with
+    //   home:    $HOME: "exists", "missing", "relative", "trailing slash",
+    //            "theirs" (a folder of another user's); with
     //            ", cache <what>" for what stands at ~/.cache/numerka
     //   temp:    what is at numerka-<uid> in the temporary folder
     // expected: "runtime", "cache" ($XDG_CACHE_HOME/numerka), "home"
@@ -287,6 +288,11 @@ void TestRuntimeFolder::choice_data() {
                                   << "missing"
                                   << "-"
                                   << "temp";
+    QTest::newRow("home_of_another_user_root") << "-"
+                                               << "-"
+                                               << "theirs"
+                                               << "-"
+                                               << "temp";
     QTest::newRow("home_relative") << "-"
                                    << "-"
                                    << "relative"
@@ -403,6 +409,8 @@ void TestRuntimeFolder::choice() {
             places.Home = QFile::encodeName(homePath);
         if (home != "missing")
             QVERIFY(MakeFolder(homePath, 0755));
+        if (home == "theirs")
+            QCOMPARE(::chown(QFile::encodeName(homePath).constData(), Nobody, Nobody), 0);
         if (home.contains(", cache ")) {
             QVERIFY(MakeFolder(homePath + "/.cache", 0700));
             const QString what = home.section(", cache ", 1);
