@@ -96,7 +96,6 @@ int main(int argc, char* argv[]) {
     // instance may take the focus from the window the user typed in before.
     switch (instance->Claim(qgetenv("DESKTOP_STARTUP_ID"))) {
     case TSingleInstance::TClaim::AlreadyRunning:
-    case TSingleInstance::TClaim::Busy:
         return 0;
     case TSingleInstance::TClaim::Primary:
     case TSingleInstance::TClaim::Unavailable: // no private folder: run all the same

@@ -1,9 +1,11 @@
 #include "shell/SingleInstance.h"
 
-#include <QDir>
+#include "shell/InstanceLock.h"
+#include "shell/InstanceProtocol.h"
+#include "shell/RuntimeFolder.h"
+
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -11,71 +13,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+using namespace InstanceProtocol;
+
 namespace {
-
-constexpr int RequestLength = 6; // strlen(TSingleInstance::Request)
-// "RAISE ", the startup id and the line end.
-constexpr int MaxRequestLength = RequestLength + TSingleInstance::MaxStartupIdLength + 1;
-
-bool IsStartupIdCharacter(char c) {
-    return c > ' ' && c < 127 && c != '"' && c != '\'' && c != '\\';
-}
-
-// True while bytes may still grow into a whole request.
-bool IsRequestStart(const QByteArray& bytes) {
-    if (QByteArray(TSingleInstance::Request).startsWith(bytes))
-        return true;
-    if (!bytes.startsWith("RAISE "))
-        return QByteArray("RAISE ").startsWith(bytes);
-    QByteArray id = bytes.mid(RequestLength);
-    if (id.endsWith('\n')) {
-        id.chop(1);
-        return TSingleInstance::IsStartupId(id);
-    }
-    return id.size() <= TSingleInstance::MaxStartupIdLength &&
-           std::all_of(id.begin(), id.end(), IsStartupIdCharacter);
-}
-
-// A whole request's startup id (empty for "RAISE\n"); false when bytes are
-// no whole request.
-bool ReadRequest(const QByteArray& bytes, QByteArray& startupId) {
-    startupId.clear();
-    if (bytes == TSingleInstance::Request)
-        return true;
-    if (!bytes.startsWith("RAISE ") || !bytes.endsWith('\n'))
-        return false;
-    const QByteArray id = bytes.mid(RequestLength, bytes.size() - RequestLength - 1);
-    if (!TSingleInstance::IsStartupId(id))
-        return false;
-    startupId = id;
-    return true;
-}
-
-// What a start sends: the request, with the startup id when it is one.
-QByteArray RequestFor(const QByteArray& startupId) {
-    if (!TSingleInstance::IsStartupId(startupId))
-        return TSingleInstance::Request;
-    return "RAISE " + startupId + '\n';
-}
-
-// The socket address of path; false when the path does not fit into one.
-bool SocketAddress(const QString& path, sockaddr_un& address) {
-    const QByteArray native = QFile::encodeName(path);
-    std::memset(&address, 0, sizeof address);
-    if (native.isEmpty() || native.size() >= int(sizeof address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, native.constData(), native.size());
-    return true;
-}
 
 // True when the peer of a connected local socket runs as this user.
 bool PeerIsThisUser(int fd) {
@@ -83,43 +29,6 @@ bool PeerIsThisUser(int fd) {
     socklen_t length = sizeof credentials;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
            credentials.uid == ::geteuid();
-}
-
-// A folder (after following links when follow is true) of this user that
-// nobody else may read, enter or change.
-bool IsPrivateFolder(const QByteArray& path, bool follow) {
-    struct stat info;
-    const int result = follow ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
-    return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-           (info.st_mode & 077) == 0;
-}
-
-// Removes every entry of folder that belongs to another user; false when one
-// of them stays (a folder of theirs that is not empty, say) or the folder
-// cannot be read.
-bool RemoveForeignEntries(const QByteArray& folder) {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return false;
-    bool removed = true;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        struct stat info;
-        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                removed = false;
-            continue;
-        }
-        if (info.st_uid == ::geteuid())
-            continue;
-        if (::unlinkat(dirFd, entry->d_name, S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 &&
-            errno != ENOENT)
-            removed = false;
-    }
-    ::closedir(dir);
-    return removed;
 }
 
 } // namespace
@@ -204,8 +113,6 @@ namespace {
 // A start's request to a running instance, from the connection to the answer.
 class TAsk {
 public:
-    enum class TState { Pending, Answered, NoServer, Refused };
-
     // Connects without waiting (a full queue of a hanging instance refuses at
     // once), checks that the peer is this user, and sends the request and the
     // end of stream.
@@ -214,13 +121,13 @@ public:
         if (FSocket < 0)
             return;
         if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            FState = errno == ENOENT || errno == ECONNREFUSED ? TState::NoServer : TState::Refused;
+            FState = ConnectFailure(errno);
         } else if (!PeerIsThisUser(FSocket)) {
-            FState = TState::NoServer;
+            FState = TAskState::NoServer;
         } else if (::send(FSocket, request.constData(), request.size(),
                           MSG_NOSIGNAL | MSG_DONTWAIT) == request.size() &&
                    ::shutdown(FSocket, SHUT_WR) == 0) {
-            FState = TState::Pending;
+            FState = TAskState::Pending;
             return;
         }
         Close();
@@ -229,14 +136,14 @@ public:
     TAsk(const TAsk&) = delete;
     TAsk& operator=(const TAsk&) = delete;
 
-    TState State() const { return FState; }
+    TAskState State() const { return FState; }
 
     // Waits at most ms for the answer. A connection closed without the
     // answer, or anything else received, ends the ask as Refused.
     void WaitForAnswer(int ms) {
         QElapsedTimer waited;
         waited.start();
-        while (FState == TState::Pending) {
+        while (FState == TAskState::Pending) {
             pollfd ready{FSocket, POLLIN, 0};
             const int left = int(std::max<qint64>(0, ms - waited.elapsed()));
             const int polled = ::poll(&ready, 1, left);
@@ -247,33 +154,32 @@ public:
                     Close();
                 continue;
             }
-            char buffer[AnswerLength];
-            const ssize_t n = ::recv(FSocket, buffer, AnswerLength - FReceived.size(), 0);
+            char buffer[sizeof Answer];
+            const ssize_t n = ::recv(FSocket, buffer, sizeof Answer - 1 - FReceived.size(), 0);
             if (n > 0) {
                 FReceived.append(buffer, n);
-                if (FReceived == TSingleInstance::Answer)
-                    FState = TState::Answered;
-                else if (!QByteArray(TSingleInstance::Answer).startsWith(FReceived))
+                const TAnswer answer = ReadAnswer(FReceived);
+                if (answer == TAnswer::Answered)
+                    FState = TAskState::Answered;
+                else if (answer == TAnswer::Wrong)
                     Close();
-            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            } else if (TalkEnded(n, errno)) {
                 Close();
             }
         }
     }
 
 private:
-    static constexpr int AnswerLength = 3; // strlen(TSingleInstance::Answer)
-
     void Close() {
         if (FSocket >= 0)
             ::close(FSocket);
         FSocket = -1;
-        if (FState == TState::Pending)
-            FState = TState::Refused;
+        if (FState == TAskState::Pending)
+            FState = TAskState::Refused;
     }
 
     int FSocket = -1;
-    TState FState = TState::Refused;
+    TAskState FState = TAskState::Refused;
     QByteArray FReceived;
 };
 
@@ -284,73 +190,70 @@ TSingleInstance::TSingleInstance(QString folder, QObject* parent)
 
 TSingleInstance::~TSingleInstance() {
     StopAccepting();
-    if (FLock)
-        FLock->unlock();
+    FLock.reset();
 }
 
 QString TSingleInstance::SocketPath() const {
-    return FFolder.isEmpty() ? QString() : FFolder + QLatin1Char('/') + QLatin1String(Mark);
+    return FFolder.isEmpty() ? QString() : FFolder + QLatin1Char('/') + QLatin1String(SocketName);
 }
 
 QString TSingleInstance::LockPath() const {
-    return FFolder.isEmpty() ? QString() : SocketPath() + QLatin1String(".lock");
-}
-
-bool TSingleInstance::IsStartupId(const QByteArray& id) {
-    return !id.isEmpty() && id.size() <= MaxStartupIdLength &&
-           std::all_of(id.begin(), id.end(), IsStartupIdCharacter);
+    return FFolder.isEmpty() ? QString() : FFolder + QLatin1Char('/') + QLatin1String(LockName);
 }
 
 TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId) {
     sockaddr_un address;
-    if (FLock || !SocketAddress(SocketPath(), address))
+    if (FClaimed || !SocketAddress(QFile::encodeName(SocketPath()), address))
         return TClaim::Unavailable;
+    FClaimed = true;
     const QByteArray request = RequestFor(startupId);
+    // How long the claim sleeps between looks at the lock when no request waits.
+    constexpr int Glance = 10; // ms
 
-    // A lock left by a run that has ended is taken over (its process is gone);
-    // a running instance's lock never is, however old, since QLockFile keeps
-    // the file flock()ed while it holds it.
-    FLock = std::make_unique<QLockFile>(LockPath());
+    // The lock ends with its holder's process: a lock left by a run that has
+    // ended is free, and a running instance's lock is never taken, however old.
+    FLock = std::make_unique<TInstanceLock>(QFile::encodeName(LockPath()));
     QElapsedTimer waited;
     waited.start();
     std::unique_ptr<TAsk> ask;
     qint64 askedAt = 0;
     for (;;) {
         // A running instance answers at once; asking first keeps a second
-        // start down to one connection. A request that was taken but not
-        // answered is not sent again before AnswerTime has passed.
-        if (!ask ||
-            (ask->State() != TAsk::TState::Pending &&
-             (ask->State() != TAsk::TState::Refused || waited.elapsed() >= askedAt + AnswerTime))) {
+        // start down to one connection.
+        if (!ask || AskAgain(ask->State(), waited.elapsed() - askedAt)) {
             ask = std::make_unique<TAsk>(address, request);
             askedAt = waited.elapsed();
         }
-        if (ask->State() == TAsk::TState::Pending) {
+        if (ask->State() == TAskState::Pending) {
             // The whole AnswerTime at first; later a glance between lock tries.
-            ask->WaitForAnswer(int(std::max<qint64>(10, askedAt + AnswerTime - waited.elapsed())));
-            if (ask->State() == TAsk::TState::Answered)
+            ask->WaitForAnswer(
+                int(std::max<qint64>(Glance, askedAt + AnswerTime - waited.elapsed())));
+            if (ask->State() == TAskState::Answered)
                 return TClaim::AlreadyRunning;
         }
-        if (FLock->tryLock(0)) {
+        switch (FLock->TryLock()) {
+        case TInstanceLock::TResult::Locked:
             if (BindSocket())
                 return TClaim::Primary;
-            FLock->unlock();
+            FLock.reset();
             return TClaim::Unavailable;
+        case TInstanceLock::TResult::Unusable:
+            FLock.reset();
+            return TClaim::Unavailable;
+        case TInstanceLock::TResult::Held:
+            // The holder is starting (it binds right after locking, and
+            // answers once it listens) or ending (it keeps the lock until it
+            // has gone): wait for it, however long it takes.
+            break;
         }
-        if (FLock->error() != QLockFile::LockFailedError)
-            return TClaim::Unavailable;
-        // The holder is starting (it binds right after locking, and answers
-        // once it listens) or ending (it keeps the lock until it has gone).
-        if (waited.elapsed() >= FRetryTime)
-            return TClaim::Busy;
-        if (ask->State() != TAsk::TState::Pending)
-            QThread::msleep(10);
+        if (ask->State() != TAskState::Pending)
+            QThread::msleep(Glance);
     }
 }
 
 bool TSingleInstance::BindSocket() {
     sockaddr_un address;
-    if (!SocketAddress(SocketPath(), address))
+    if (!SocketAddress(QFile::encodeName(SocketPath()), address))
         return false;
     const QByteArray path = QFile::encodeName(SocketPath());
 
@@ -460,31 +363,5 @@ void TSingleInstance::CloseServer() {
 }
 
 QString TSingleInstance::RuntimeFolder() {
-    return RuntimeFolder(qgetenv("XDG_RUNTIME_DIR"), QDir::tempPath());
-}
-
-QString TSingleInstance::RuntimeFolder(const QByteArray& xdgRuntimeDir, const QString& tempDir) {
-    if (xdgRuntimeDir.startsWith('/') && IsPrivateFolder(xdgRuntimeDir, true))
-        return QFile::decodeName(xdgRuntimeDir);
-
-    if (!tempDir.startsWith(QLatin1Char('/')))
-        return QString();
-    // The temporary folder is shared: use a private folder of our own in it,
-    // never one that someone else made or that is a link to elsewhere.
-    const QString folder = tempDir + QLatin1String("/numerka-") + QString::number(::geteuid());
-    const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    struct stat info;
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::geteuid())
-        return QString();
-    if ((info.st_mode & 077) != 0) {
-        // While the folder was open, others could put anything into it: a
-        // lock that looks held would stop every start. Once it is closed
-        // again nobody else can add an entry, so what they left goes now.
-        if (::chmod(native.constData(), 0700) != 0 || !RemoveForeignEntries(native))
-            return QString();
-    }
-    return folder;
+    return ChooseRuntimeFolder(RuntimeFolderPlaces());
 }

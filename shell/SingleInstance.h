@@ -1,21 +1,23 @@
 #pragma once
 // One running Numerka per user. The running instance owns a local socket
-// named after the main window's mark "TfrmMain" in the user's runtime folder;
-// a later start connects to it, sends the one request that the instance
-// accepts ("come forward"), waits for the answer that it has been acted on
-// and ends. A lock file beside the socket decides between two starts at the
+// named after the main window's mark "TfrmMain" in the user's runtime folder
+// (shell/RuntimeFolder.h); a later start connects to it, sends the one
+// request that the instance accepts ("come forward", shell/InstanceProtocol.h),
+// waits for the answer that it has been acted on and ends. The instance lock
+// beside the socket (shell/InstanceLock.h) decides between two starts at the
 // same moment: only the holder listens, and it keeps the lock until it has
-// ended, so a start that gets no answer waits for the lock and runs itself.
+// ended, so a start that gets no answer waits for the lock, for as long as
+// its holder lives, and then runs itself.
 //
 //   TSingleInstance instance(TSingleInstance::RuntimeFolder());
-//   if (instance.Claim() != TSingleInstance::TClaim::Primary) return 0;
+//   if (instance.Claim() == TSingleInstance::TClaim::AlreadyRunning) return 0;
 //   QApplication app(...);        // the claim needs no application object
 //   instance.Listen();            // now answer later starts
 //   connect(&instance, &TSingleInstance::ActivationRequested, ...);
 //   ...                           // when the program begins to end:
 //   instance.StopAccepting();     // later starts no longer count on it
 //
-// The claim uses plain sockets and QLockFile only, so it runs before any
+// The claim uses plain sockets and flock() only, so it runs before any
 // application object exists and a second start stays cheap.
 
 #include <QObject>
@@ -24,8 +26,8 @@
 #include <memory>
 #include <vector>
 
-class QLockFile;
 class QSocketNotifier;
+class TInstanceLock;
 class TRequestReader;
 
 class TSingleInstance : public QObject {
@@ -35,42 +37,28 @@ public:
     enum class TClaim {
         Primary,        // this process is the instance: it holds the lock and listens
         AlreadyRunning, // a running instance took the request to come forward
-        Busy,           // another start holds the lock and did not answer in time
-        Unavailable,    // no private folder or socket: run without single instance
+        Unavailable,    // no usable folder, lock or socket: run without single instance
     };
-
-    // The mark: the socket's file name; the lock file is "<mark>.lock".
-    static constexpr const char* Mark = "TfrmMain";
-    // The only request the instance acts on, sent whole, then end of stream:
-    // "RAISE\n", or "RAISE <startup id>\n" from a start that its launcher
-    // gave a startup id, so that the instance can come forward with the
-    // launch's time and end the launch's busy cursor.
-    static constexpr const char* Request = "RAISE\n";
-    static constexpr int MaxStartupIdLength = 256;
-    // A startup id that may travel with the request: 1 to MaxStartupIdLength
-    // printable ASCII characters, none of them a space, a quote or a backslash.
-    static bool IsStartupId(const QByteArray& id);
-    // The instance's answer once it has acted on the request.
-    static constexpr const char* Answer = "OK\n";
-    // How long a start waits for the answer before it looks at the lock.
-    static constexpr int AnswerTime = 300; // ms
 
     // folder: where the socket and its lock live; an empty folder makes every
     // claim Unavailable.
     explicit TSingleInstance(QString folder, QObject* parent = nullptr);
-    // Stops listening, removes the socket and releases the lock.
+    // Stops listening, removes the socket, and removes and releases the lock.
     ~TSingleInstance() override;
 
     // Asks a running instance to come forward and gives AlreadyRunning once
     // it has answered. The startup id goes with the request when it is one
-    // (IsStartupId); any other is left out. Without an answer within
-    // AnswerTime (nobody listens, or an instance that has begun to end,
-    // hangs, or is not ours), takes the lock as soon as it is free, removes
-    // a stale socket left by a crashed run and binds its own (user-only), so
-    // that later starts can already connect. An answer that comes while the lock is held still
-    // counts (an instance that is still starting answers once it listens).
-    // Gives Busy when the lock stays held without an answer for RetryTime()
-    // ms. Call once.
+    // (InstanceProtocol::IsStartupId); any other is left out. Without an
+    // answer within InstanceProtocol::AnswerTime (nobody listens, or an
+    // instance that has begun to end, hangs, or is not ours), takes the lock
+    // as soon as it is free, removes a stale socket left by a crashed run and
+    // binds its own (user-only), so that later starts can already connect.
+    // While another process holds the lock, the claim waits for as long as
+    // that process lives, and keeps asking: an answer that comes meanwhile
+    // still counts (an instance that is still starting answers once it
+    // listens). Gives Unavailable when the folder is empty, its socket path
+    // does not fit into a socket address, or something else than the user's
+    // regular file is at the lock's path. Call once.
     TClaim Claim(const QByteArray& startupId = QByteArray());
 
     // After Claim() gave Primary and once a QCoreApplication exists: starts
@@ -88,21 +76,13 @@ public:
     QString SocketPath() const;
     QString LockPath() const;
 
-    // The folder for the socket: $XDG_RUNTIME_DIR when it is a folder owned
-    // by the user and closed to others; otherwise "numerka-<uid>" in the
-    // temporary folder ($TMPDIR, else the system's), created with mode 0700
-    // and refused when it is not a folder of the user. A folder of the user's
-    // that others could enter is closed to them again, and whatever another
-    // user left in it is removed; when something of theirs cannot be
-    // removed, the folder is refused. Empty when neither is usable.
+    // The folder for the socket and its lock, as ChooseRuntimeFolder()
+    // finds it for this process (shell/RuntimeFolder.h); empty when there is
+    // no usable one.
     static QString RuntimeFolder();
-    static QString RuntimeFolder(const QByteArray& xdgRuntimeDir, const QString& tempDir);
 
-    // Tuning, for tests: how long a start waits for a lock holder that does
-    // not answer, and how long the instance keeps a client that has not
+    // Tuning, for tests: how long the instance keeps a client that has not
     // finished its request.
-    int RetryTime() const { return FRetryTime; }
-    void SetRetryTime(int ms) { FRetryTime = ms; }
     int IdleTime() const { return FIdleTime; }
     void SetIdleTime(int ms) { FIdleTime = ms; }
 
@@ -126,12 +106,12 @@ private:
     friend class TRequestReader;
 
     QString FFolder;
-    std::unique_ptr<QLockFile> FLock;
+    bool FClaimed = false;
+    std::unique_ptr<TInstanceLock> FLock;
     int FServer = -1;            // listening socket
     unsigned long FSocketId = 0; // inode of the socket file we bound
     QSocketNotifier* FNotifier = nullptr;
     std::vector<TRequestReader*> FReaders; // clients being read
     bool FPaused = false;                  // taking no clients for a moment
-    int FRetryTime = 10000;
     int FIdleTime = 1000;
 };

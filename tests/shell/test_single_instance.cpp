@@ -1,8 +1,12 @@
 // The single-instance mark: claiming it, handing the request to come forward
-// to the running instance, cleaning up after crashed runs, and keeping the
-// running instance safe from clients that send anything else.
+// to the running instance, waiting for an instance that does not answer,
+// cleaning up after crashed runs, and keeping the running instance safe from
+// clients that send anything else.
 
+#include "shell/InstanceLock.h"
+#include "shell/InstanceProtocol.h"
 #include "shell/SingleInstance.h"
+#include "tests/shell/InstanceStarts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,23 +17,23 @@
 #include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
-namespace {
+using namespace InstanceStarts;
+using namespace InstanceProtocol;
 
-using TClaim = TSingleInstance::TClaim;
+namespace {
 
 // A client socket connected to path, non-blocking; -1 when no one listens.
 int ConnectTo(const QString& path) {
@@ -63,44 +67,6 @@ bool ClosedByPeer(int fd, QByteArray* received = nullptr) {
     }
 }
 
-// A start in a thread of its own, so that this thread's event loop can serve
-// the running instance meanwhile (or, on purpose, not serve it).
-class TOtherStart {
-public:
-    explicit TOtherStart(const QString& folder, int retryTime = 10000,
-                         const QByteArray& startupId = QByteArray()) {
-        FStarted.start();
-        FThread = std::thread([this, folder, retryTime, startupId] {
-            TSingleInstance start(folder);
-            start.SetRetryTime(retryTime);
-            FResult = start.Claim(startupId);
-            FElapsed = FStarted.elapsed();
-            FDone = true;
-        });
-    }
-    ~TOtherStart() { FThread.join(); }
-
-    bool Done() const { return FDone; }
-    TClaim Result() const { return FResult; }
-    qint64 Elapsed() const { return FElapsed; } // ms from the start to its claim's result
-
-private:
-    QElapsedTimer FStarted;
-    std::thread FThread;
-    std::atomic<bool> FDone{false};
-    TClaim FResult = TClaim::Unavailable;
-    qint64 FElapsed = 0;
-};
-
-// The claim of a start in another thread, with this thread's events served
-// until it is done (a claim ends by itself, at the latest after its retry time).
-TClaim OtherStart(const QString& folder, const QByteArray& startupId = QByteArray()) {
-    TOtherStart start(folder, 10000, startupId);
-    while (!start.Done())
-        QTest::qWait(5);
-    return start.Result();
-}
-
 // Sends bytes, letting the instance (same thread) run while the socket is
 // full; stops when the instance has closed the connection.
 void SendAll(int fd, const QByteArray& bytes) {
@@ -119,11 +85,6 @@ void SendAll(int fd, const QByteArray& bytes) {
     }
 }
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
-                                  QDir::NoDotAndDotDot);
-}
-
 // A socket file at path that nobody listens on, as a crashed run leaves it.
 void LeaveStaleSocket(const QString& path) {
     sockaddr_un address{};
@@ -135,29 +96,82 @@ void LeaveStaleSocket(const QString& path) {
     ::close(fd);
 }
 
-// The user that owns the entries "another user" leaves in the tests.
-constexpr uid_t Nobody = 65534;
-
-// A lock file at path whose contents name this process on this host, as a
-// lock of a live holder does.
-bool LeaveLiveLook(const QString& path) {
-    QTemporaryDir elsewhere;
-    QLockFile model(elsewhere.path() + "/model.lock");
-    if (!model.tryLock(0))
-        return false;
-    QFile source(elsewhere.path() + "/model.lock");
-    QFile target(path);
-    const bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly) &&
-                        target.write(source.readAll()) > 0;
-    model.unlock();
-    return copied;
+// Raise, then tail: how the rows spell what a client sends.
+QByteArray Raised(const QByteArray& tail) {
+    return QByteArray(Raise) + tail;
 }
 
-mode_t Mode(const QString& path) {
-    struct stat info {};
-    ::lstat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode;
-}
+// A listener on the socket that the test serves by hand, as an instance that
+// does not behave: it never answers, answers late, or drops the first talks.
+class TOddListener {
+public:
+    enum class TManner {
+        Silent,           // takes every talk and never answers
+        AnswerLate,       // answers each talk 600 ms after taking it
+        CloseFirstTwo,    // closes the first two talks unanswered, answers later ones
+        WrongAnswerFirst, // answers the first talk with other bytes and keeps it open,
+                          // answers later ones
+    };
+
+    TOddListener(const QString& path, TManner manner) : FPath(path), FManner(manner) {
+        FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        std::memcpy(address.sun_path, native.constData(), native.size());
+        FListening = ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(FSocket, 8) == 0;
+        FClock.start();
+    }
+    ~TOddListener() {
+        for (const auto& talk : FTalks)
+            ::close(talk.first);
+        ::close(FSocket);
+    }
+    bool Listening() const { return FListening; }
+    int Talks() const { return FTaken; }
+
+    // Takes the talks waiting and acts on them as its manner says.
+    void Serve() {
+        for (int fd; (fd = ::accept4(FSocket, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;) {
+            ++FTaken;
+            if (FTaken <= 2 && FManner == TManner::CloseFirstTwo) {
+                ::close(fd);
+            } else if (FTaken == 1 && FManner == TManner::WrongAnswerFirst) {
+                ::send(fd, "NO\n", 3, MSG_NOSIGNAL);
+                FTalks[fd] = -1; // kept open, never answered
+            } else if (FManner == TManner::AnswerLate) {
+                FTalks[fd] = FClock.elapsed() + 600;
+            } else if (FManner == TManner::Silent) {
+                FTalks[fd] = -1;
+            } else {
+                Answer(fd);
+            }
+        }
+        for (auto talk = FTalks.begin(); talk != FTalks.end();) {
+            if (talk->second >= 0 && FClock.elapsed() >= talk->second) {
+                Answer(talk->first);
+                talk = FTalks.erase(talk);
+            } else {
+                ++talk;
+            }
+        }
+    }
+
+private:
+    static void Answer(int fd) {
+        ::send(fd, InstanceProtocol::Answer, std::strlen(InstanceProtocol::Answer), MSG_NOSIGNAL);
+        ::close(fd);
+    }
+
+    QString FPath;
+    TManner FManner;
+    int FSocket = -1;
+    bool FListening = false;
+    int FTaken = 0;
+    std::map<int, qint64> FTalks; // open talks: when to answer them (-1: never)
+    QElapsedTimer FClock;
+};
 
 } // namespace
 
@@ -171,25 +185,29 @@ private slots:
     void firstStartClaimsTheMark();
     void secondStartAsksTheFirstToComeForward();
     void closingLeavesNoSocketOrLock();
+    void closingLeavesASocketThatReplacedItsOwn();
     void staleSocketOfCrashedRunIsReplaced();
-    void staleLockOfEndedProcessIsTakenOver();
-    void lockHolderThatDoesNotAnswerGivesBusy();
-    void oldLockOfLiveHolderIsKept();
+    void lockOfEndedProcessIsTakenOver_data();
+    void lockOfEndedProcessIsTakenOver();
+    void startWaitsWhileTheLockIsHeld_data();
+    void startWaitsWhileTheLockIsHeld();
     void otherFileAtTheSocketNameIsKept();
     void noFolderMeansNoMark();
+    void noLockFileMeansNoMark_data();
+    void noLockFileMeansNoMark();
     void startupIdGoesWithTheRequest_data();
     void startupIdGoesWithTheRequest();
     void onlyTheExactRequestIsTaken_data();
     void onlyTheExactRequestIsTaken();
     void moreClientsThanReadersAreAllServed();
+    void clientBeyondTheReadersWaitsItsTurn();
     void startWithoutAnswer_data();
     void startWithoutAnswer();
-    void runtimeFolder_data();
-    void runtimeFolder();
 
 private:
     // A running instance in this test's folder, listening, with a short idle time.
     std::unique_ptr<TSingleInstance> StartFirst();
+    QString LockPath() const { return FDir->path() + "/TfrmMain.lock"; }
 
     std::unique_ptr<QTemporaryDir> FDir;
 };
@@ -213,14 +231,16 @@ std::unique_ptr<TSingleInstance> TestSingleInstance::StartFirst() {
 }
 
 void TestSingleInstance::firstStartClaimsTheMark() {
-    // State: nothing runs. Action: claim. Expected: ours, a user-only socket named after the mark.
+    // State: nothing runs. Action: claim. Expected: ours, a user-only socket
+    // named after the mark, and the lock, a regular file of the user's.
     TSingleInstance first(FDir->path());
     QCOMPARE(first.Claim(), TClaim::Primary);
     QCOMPARE(first.SocketPath(), FDir->path() + "/TfrmMain");
     QCOMPARE(first.LockPath(), FDir->path() + "/TfrmMain.lock");
     QVERIFY(S_ISSOCK(Mode(first.SocketPath())));
     QCOMPARE(Mode(first.SocketPath()) & 077, mode_t(0));
-    QVERIFY(QFile::exists(first.LockPath()));
+    QVERIFY(S_ISREG(Mode(first.LockPath())));
+    QCOMPARE(Info(first.LockPath()).st_uid, ::geteuid());
 }
 
 void TestSingleInstance::secondStartAsksTheFirstToComeForward() {
@@ -230,12 +250,12 @@ void TestSingleInstance::secondStartAsksTheFirstToComeForward() {
 
     // Action: a second start. Expected: it hands over the request, ends once
     // the first has acted on it, and makes nothing of its own.
-    QCOMPARE(OtherStart(FDir->path()), TClaim::AlreadyRunning);
+    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
     QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain", "TfrmMain.lock"}));
 
     // The first still answers after the second has gone.
-    QCOMPARE(OtherStart(FDir->path()), TClaim::AlreadyRunning);
+    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 2);
 }
 
@@ -250,6 +270,22 @@ void TestSingleInstance::closingLeavesNoSocketOrLock() {
     QCOMPARE(next.Claim(), TClaim::Primary);
 }
 
+void TestSingleInstance::closingLeavesASocketThatReplacedItsOwn() {
+    // State: the instance's socket file has been replaced by another socket
+    // (removed by hand, and something else bound the name).
+    auto first = StartFirst();
+    QVERIFY(first);
+    const QByteArray path = QFile::encodeName(first->SocketPath());
+    QCOMPARE(::unlink(path.constData()), 0);
+    LeaveStaleSocket(first->SocketPath());
+    const ino_t other = Info(first->SocketPath()).st_ino;
+
+    // Action: the instance closes. Expected: the other socket stays.
+    first->StopAccepting();
+    QVERIFY(S_ISSOCK(Mode(QFile::decodeName(path))));
+    QCOMPARE(Info(QFile::decodeName(path)).st_ino, other);
+}
+
 void TestSingleInstance::staleSocketOfCrashedRunIsReplaced() {
     // State: a socket file without a listener and no lock (a crashed run).
     LeaveStaleSocket(FDir->path() + "/TfrmMain");
@@ -258,53 +294,110 @@ void TestSingleInstance::staleSocketOfCrashedRunIsReplaced() {
     auto first = StartFirst();
     QVERIFY(first);
     QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
-    QCOMPARE(OtherStart(FDir->path()), TClaim::AlreadyRunning);
+    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
 }
 
-void TestSingleInstance::staleLockOfEndedProcessIsTakenOver() {
-    // State: a lock file left by a process that has ended without unlocking.
-    const QString lockPath = FDir->path() + "/TfrmMain.lock";
+void TestSingleInstance::lockOfEndedProcessIsTakenOver_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("ended_without_unlocking") << "exit";
+    QTest::newRow("killed_while_holding") << "kill";
+    QTest::newRow("earlier_build_ended_without_unlocking") << "earlier build";
+}
+
+void TestSingleInstance::lockOfEndedProcessIsTakenOver() {
+    QFETCH(QString, ending);
+    // State: the lock file and the socket left by a run that has ended
+    // without cleaning up.
+    LeaveStaleSocket(FDir->path() + "/TfrmMain");
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        QLockFile lock(lockPath);
-        ::_exit(lock.tryLock(0) ? 0 : 1);
+        if (ending == "earlier build") {
+            QLockFile lock(LockPath());
+            const bool locked = lock.tryLock(0);
+            ::_exit(locked ? 0 : 1); // without unlocking
+        } else {
+            TInstanceLock lock(QFile::encodeName(LockPath()));
+            const bool locked = lock.TryLock() == TInstanceLock::TResult::Locked;
+            const char byte = locked;
+            [[maybe_unused]] const ssize_t written = ::write(ready[1], &byte, 1);
+            if (locked && ending == "kill")
+                for (;;)
+                    ::pause();
+            ::_exit(locked ? 0 : 1); // without unlocking
+        }
     }
+    if (ending == "kill") {
+        char byte = 0;
+        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        QCOMPARE(int(byte), 1);
+        ::kill(child, SIGKILL);
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    QVERIFY(QFile::exists(lockPath));
+    if (ending != "kill")
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY(QFile::exists(LockPath()));
 
-    TSingleInstance first(FDir->path());
-    QCOMPARE(first.Claim(), TClaim::Primary);
+    // Expected: the next start runs at once, and answers the one after.
+    auto first = StartFirst();
+    QVERIFY(first);
+    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
 }
 
-void TestSingleInstance::lockHolderThatDoesNotAnswerGivesBusy() {
-    // State: another start holds the lock but has no socket yet.
-    QLockFile held(FDir->path() + "/TfrmMain.lock");
-    QVERIFY(held.tryLock(0));
+void TestSingleInstance::startWaitsWhileTheLockIsHeld_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<int>("releaseAfter"); // ms
 
-    // Expected: the start gives up after its retry time and makes no socket.
-    TSingleInstance second(FDir->path());
-    second.SetRetryTime(50);
-    QCOMPARE(second.Claim(), TClaim::Busy);
-    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain.lock"}));
+    // Another start holds the lock and has no socket yet, or an instance
+    // is ending (its close shows an error box the user has not answered).
+    QTest::newRow("lock_held") << "this build" << 800;
+    // However old the lock file looks.
+    QTest::newRow("lock_written_an_hour_ago") << "an hour ago" << 800;
+    // An instance of an earlier build, which held the file with QLockFile.
+    QTest::newRow("lock_held_by_an_earlier_build") << "earlier build" << 800;
+    // Longer than starts waited before they gave up and ended without a window.
+    QTest::newRow("lock_held_for_more_than_ten_seconds") << "this build" << 10500;
 }
 
-void TestSingleInstance::oldLockOfLiveHolderIsKept() {
-    // State: a live holder's lock, last written an hour ago (older than any
-    // stale-lock age). Expected: still not taken over.
-    const QString lockPath = FDir->path() + "/TfrmMain.lock";
-    QLockFile held(lockPath);
-    QVERIFY(held.tryLock(0));
-    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(lockPath).constData(), anHourAgo, 0), 0);
+void TestSingleInstance::startWaitsWhileTheLockIsHeld() {
+    QFETCH(QString, holder);
+    QFETCH(int, releaseAfter);
+    // State: the lock held, nothing listening.
+    std::unique_ptr<TInstanceLock> held;
+    std::unique_ptr<QLockFile> earlier;
+    if (holder == "earlier build") {
+        earlier = std::make_unique<QLockFile>(LockPath());
+        QVERIFY(earlier->tryLock(0));
+    } else {
+        held = std::make_unique<TInstanceLock>(QFile::encodeName(LockPath()));
+        QCOMPARE(held->TryLock(), TInstanceLock::TResult::Locked);
+    }
+    if (holder == "an hour ago") {
+        const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(LockPath()).constData(), anHourAgo, 0), 0);
+    }
 
-    TSingleInstance second(FDir->path());
-    second.SetRetryTime(50);
-    QCOMPARE(second.Claim(), TClaim::Busy);
-    QVERIFY(held.isLocked());
+    // Action: a start; the holder lets go after a while.
+    TOtherStart start(FDir->path());
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < releaseAfter) {
+        // Expected: the start waits for as long as the holder holds, and makes nothing.
+        QVERIFY2(!start.Done(),
+                 qPrintable("the start ended while the lock was held: " + start.Result()));
+        QTest::qWait(20);
+    }
     QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain.lock"}));
+    held.reset();
+    earlier.reset();
+
+    // Expected: then it runs.
+    QCOMPARE(start.Wait(), ClaimName(TClaim::Primary));
 }
 
 void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
@@ -331,6 +424,50 @@ void TestSingleInstance::noFolderMeansNoMark() {
     QCOMPARE(deep.Claim(), TClaim::Unavailable);
 }
 
+void TestSingleInstance::noLockFileMeansNoMark_data() {
+    QTest::addColumn<QString>("lock"); // what stands at the lock's name
+
+    QTest::newRow("folder_with_a_file") << "full folder";
+    QTest::newRow("their_folder_with_a_file_root") << "their full folder";
+    QTest::newRow("link_to_a_file") << "link";
+    QTest::newRow("fifo") << "fifo";
+}
+
+void TestSingleInstance::noLockFileMeansNoMark() {
+    QFETCH(QString, lock);
+    if (lock.startsWith("their") && ::geteuid() != 0)
+        QSKIP(NeedsRoot);
+    const QByteArray path = QFile::encodeName(LockPath());
+    if (lock == "full folder" || lock == "their full folder") {
+        auto make = [&] {
+            return ::mkdir(path.constData(), 0777) == 0 &&
+                   QFile(LockPath() + "/inside").open(QIODevice::WriteOnly);
+        };
+        if (lock == "full folder") {
+            QVERIFY(make());
+        } else {
+            // Left while the folder was open to everyone.
+            QCOMPARE(::chmod(QFile::encodeName(FDir->path()).constData(), 0777), 0);
+            QVERIFY(AsOtherUser(make));
+            QCOMPARE(::chmod(QFile::encodeName(FDir->path()).constData(), 0700), 0);
+        }
+    } else if (lock == "link") {
+        QVERIFY(QFile(FDir->path() + "/target").open(QIODevice::WriteOnly));
+        QCOMPARE(::symlink("target", path.constData()), 0);
+    } else {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    }
+    const mode_t before = Mode(LockPath());
+
+    // Action: starts, one after the other. Expected: each runs on its own at
+    // once (as with no usable folder), never waiting for a lock it cannot
+    // take; what stands there stays as it was.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::Unavailable));
+    QCOMPARE(Mode(LockPath()), before);
+    QVERIFY(!QFile::exists(FDir->path() + "/TfrmMain"));
+}
+
 void TestSingleInstance::startupIdGoesWithTheRequest_data() {
     QTest::addColumn<QByteArray>("given");    // the second start's DESKTOP_STARTUP_ID
     QTest::addColumn<QByteArray>("received"); // the startup id the first is given
@@ -340,8 +477,9 @@ void TestSingleInstance::startupIdGoesWithTheRequest_data() {
     QTest::newRow("no_startup_id") << QByteArray() << QByteArray();
     // A startup id that may not travel is left out; the request goes all the same.
     QTest::newRow("startup_id_with_space") << QByteArray("id _TIME99") << QByteArray();
-    QTest::newRow("startup_id_too_long")
-        << QByteArray(TSingleInstance::MaxStartupIdLength + 1, 'i') << QByteArray();
+    QTest::newRow("startup_id_too_long") << QByteArray(MaxStartupIdLength + 1, 'i') << QByteArray();
+    QTest::newRow("startup_id_of_the_longest_length")
+        << QByteArray(MaxStartupIdLength, 'i') << QByteArray(MaxStartupIdLength, 'i');
 }
 
 void TestSingleInstance::startupIdGoesWithTheRequest() {
@@ -351,7 +489,7 @@ void TestSingleInstance::startupIdGoesWithTheRequest() {
     QVERIFY(first);
     QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
 
-    QCOMPARE(OtherStart(FDir->path(), given), TClaim::AlreadyRunning);
+    QCOMPARE(OtherStart(FDir->path(), given), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
     QCOMPARE(raised.at(0).at(0).toByteArray(), received);
 }
@@ -362,53 +500,52 @@ void TestSingleInstance::onlyTheExactRequestIsTaken_data() {
     QTest::addColumn<int>("activations");
     QTest::addColumn<QByteArray>("startupId"); // the one the activation carries
 
-    const QByteArray longest(TSingleInstance::MaxStartupIdLength, 'i');
-    // Only a request, whole and closed, is acted on and answered ("OK\n").
-    QTest::newRow("the_request") << QByteArray("RAISE\n") << true << 1 << QByteArray();
-    QTest::newRow("request_with_startup_id")
-        << QByteArray("RAISE numerka-42-host_TIME1234567\n") << true << 1
-        << QByteArray("numerka-42-host_TIME1234567");
+    const QByteArray longest(MaxStartupIdLength, 'i');
+    const QByteArray end(1, RequestEnd);
+    auto withId = [&](const QByteArray& id) { return Raised(IdSeparator + id); };
+    // Only a request, whole and closed, is acted on and answered.
+    QTest::newRow("the_request") << Raised(end) << true << 1 << QByteArray();
+    QTest::newRow("request_with_startup_id") << withId("numerka-42-host_TIME1234567" + end) << true
+                                             << 1 << QByteArray("numerka-42-host_TIME1234567");
     QTest::newRow("startup_id_of_every_plain_character")
-        << QByteArray("RAISE !#$%&()*+,-./09:;<=>?@AZ[]^_`az{|}~\n") << true << 1
+        << withId("!#$%&()*+,-./09:;<=>?@AZ[]^_`az{|}~" + end) << true << 1
         << QByteArray("!#$%&()*+,-./09:;<=>?@AZ[]^_`az{|}~");
-    QTest::newRow("startup_id_of_the_longest_length") << "RAISE " + longest + "\n"
-                                                      << true << 1 << longest;
-    QTest::newRow("request_left_open") << QByteArray("RAISE\n") << false << 0 << QByteArray();
-    QTest::newRow("startup_id_left_open")
-        << QByteArray("RAISE id_TIME1\n") << false << 0 << QByteArray();
-    QTest::newRow("without_newline") << QByteArray("RAISE") << true << 0 << QByteArray();
-    QTest::newRow("startup_id_without_newline")
-        << QByteArray("RAISE id_TIME1") << true << 0 << QByteArray();
-    QTest::newRow("lower_case") << QByteArray("raise\n") << true << 0 << QByteArray();
-    QTest::newRow("request_twice") << QByteArray("RAISE\nRAISE\n") << true << 0 << QByteArray();
-    QTest::newRow("one_byte_more") << QByteArray("RAISE\nx") << true << 0 << QByteArray();
-    QTest::newRow("zero_byte_first") << QByteArray("\0RAISE\n", 7) << true << 0 << QByteArray();
-    QTest::newRow("empty_startup_id") << QByteArray("RAISE \n") << true << 0 << QByteArray();
-    QTest::newRow("startup_id_one_character_too_long") << "RAISE " + longest + "i\n"
-                                                       << true << 0 << QByteArray();
+    QTest::newRow("startup_id_of_the_longest_length")
+        << withId(longest + end) << true << 1 << longest;
+    QTest::newRow("request_left_open") << Raised(end) << false << 0 << QByteArray();
+    QTest::newRow("startup_id_left_open") << withId("id_TIME1" + end) << false << 0 << QByteArray();
+    QTest::newRow("without_newline") << Raised("") << true << 0 << QByteArray();
+    QTest::newRow("startup_id_without_newline") << withId("id_TIME1") << true << 0 << QByteArray();
+    QTest::newRow("lower_case") << Raised(end).toLower() << true << 0 << QByteArray();
+    QTest::newRow("request_twice") << Raised(end) + Raised(end) << true << 0 << QByteArray();
+    QTest::newRow("one_byte_more") << Raised(end + "x") << true << 0 << QByteArray();
+    QTest::newRow("zero_byte_first")
+        << QByteArray(1, '\0') + Raised(end) << true << 0 << QByteArray();
+    QTest::newRow("empty_startup_id") << withId(end) << true << 0 << QByteArray();
+    QTest::newRow("startup_id_one_character_too_long")
+        << withId(longest + "i" + end) << true << 0 << QByteArray();
     QTest::newRow("startup_id_with_space")
-        << QByteArray("RAISE id _TIME1\n") << true << 0 << QByteArray();
+        << withId("id _TIME1" + end) << true << 0 << QByteArray();
     QTest::newRow("startup_id_with_double_quote")
-        << QByteArray("RAISE id\"_TIME1\n") << true << 0 << QByteArray();
+        << withId("id\"_TIME1" + end) << true << 0 << QByteArray();
     QTest::newRow("startup_id_with_single_quote")
-        << QByteArray("RAISE id'_TIME1\n") << true << 0 << QByteArray();
+        << withId("id'_TIME1" + end) << true << 0 << QByteArray();
     QTest::newRow("startup_id_with_backslash")
-        << QByteArray("RAISE id\\_TIME1\n") << true << 0 << QByteArray();
-    QTest::newRow("startup_id_with_tab")
-        << QByteArray("RAISE id\t_TIME1\n") << true << 0 << QByteArray();
+        << withId("id\\_TIME1" + end) << true << 0 << QByteArray();
+    QTest::newRow("startup_id_with_tab") << withId("id\t_TIME1" + end) << true << 0 << QByteArray();
     QTest::newRow("startup_id_with_zero_byte")
-        << QByteArray("RAISE id\0_TIME1\n", 16) << true << 0 << QByteArray();
+        << withId(QByteArray("id\0_TIME1", 9) + end) << true << 0 << QByteArray();
     QTest::newRow("startup_id_not_ascii")
-        << QByteArray("RAISE id\xc3\xa9_TIME1\n") << true << 0 << QByteArray();
+        << withId("id\xc3\xa9_TIME1" + end) << true << 0 << QByteArray();
     QTest::newRow("startup_id_then_more")
-        << QByteArray("RAISE id_TIME1\nRAISE\n") << true << 0 << QByteArray();
+        << withId("id_TIME1" + end) + Raised(end) << true << 0 << QByteArray();
     QTest::newRow("nothing_closed") << QByteArray() << true << 0 << QByteArray();
     QTest::newRow("nothing_left_open") << QByteArray() << false << 0 << QByteArray();
     QTest::newRow("flood_of_4_mb") << QByteArray(4 << 20, 'A') << true << 0 << QByteArray();
     QTest::newRow("request_then_flood")
-        << QByteArray("RAISE\n") + QByteArray(1 << 20, '\n') << true << 0 << QByteArray();
+        << Raised(end) + QByteArray(1 << 20, RequestEnd) << true << 0 << QByteArray();
     QTest::newRow("startup_id_flood")
-        << "RAISE " + QByteArray(4 << 20, 'i') << true << 0 << QByteArray();
+        << withId(QByteArray(4 << 20, 'i')) << true << 0 << QByteArray();
 }
 
 void TestSingleInstance::onlyTheExactRequestIsTaken() {
@@ -432,12 +569,12 @@ void TestSingleInstance::onlyTheExactRequestIsTaken() {
     QTRY_VERIFY_WITH_TIMEOUT(ClosedByPeer(client, &answer), 5000);
     ::close(client);
     QCOMPARE(raised.count(), activations);
-    QCOMPARE(answer, activations ? QByteArray(TSingleInstance::Answer) : QByteArray());
+    QCOMPARE(answer, activations ? QByteArray(Answer) : QByteArray());
     if (activations)
         QCOMPARE(raised.at(0).at(0).toByteArray(), startupId);
 
     // The instance still takes a proper request afterwards.
-    QCOMPARE(OtherStart(FDir->path()), TClaim::AlreadyRunning);
+    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), activations + 1);
 }
 
@@ -454,7 +591,7 @@ void TestSingleInstance::moreClientsThanReadersAreAllServed() {
     }
     // Action: a second start. Expected: it is queued, not lost, and served
     // once the silent clients have been dropped.
-    QCOMPARE(OtherStart(FDir->path()), TClaim::AlreadyRunning);
+    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
     for (int fd : silent) {
         QTRY_VERIFY_WITH_TIMEOUT(ClosedByPeer(fd), 5000);
@@ -462,60 +599,99 @@ void TestSingleInstance::moreClientsThanReadersAreAllServed() {
     }
 }
 
+void TestSingleInstance::clientBeyondTheReadersWaitsItsTurn() {
+    // State: as many silent clients as the instance reads at once, kept
+    // (the instance would drop them only after a minute).
+    TSingleInstance first(FDir->path());
+    first.SetIdleTime(60000);
+    QCOMPARE(first.Claim(), TClaim::Primary);
+    first.Listen();
+    QSignalSpy raised(&first, &TSingleInstance::ActivationRequested);
+    std::vector<int> silent;
+    for (int i = 0; i < TSingleInstance::MaxClients; ++i) {
+        silent.push_back(ConnectTo(first.SocketPath()));
+        QVERIFY(silent.back() >= 0);
+    }
+    // Action: one more client sends the request.
+    const int client = ConnectTo(first.SocketPath());
+    QVERIFY(client >= 0);
+    SendAll(client, RequestFor(QByteArray()));
+    ::shutdown(client, SHUT_WR);
+    // Expected: it is not read while every reader is busy...
+    QTest::qWait(500);
+    QCOMPARE(raised.count(), 0);
+    // ... and is served as soon as one of them is done.
+    ::close(silent.back());
+    silent.pop_back();
+    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 5000);
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT(ClosedByPeer(client, &answer), 5000);
+    QCOMPARE(answer, QByteArray(Answer));
+    ::close(client);
+    for (int fd : silent)
+        ::close(fd);
+}
+
 void TestSingleInstance::startWithoutAnswer_data() {
     QTest::addColumn<QString>("situation");
-    QTest::addColumn<int>("retryTime"); // how long the start waits for the lock
-    QTest::addColumn<int>("expected");  // TClaim
-    QTest::addColumn<int>("withinMs");  // the start's result at the latest after; 0: any time
+    QTest::addColumn<int>("expected"); // TClaim
+    QTest::addColumn<int>("withinMs"); // the start's result at the latest after; 0: any time
 
     // A socket that takes connections and never answers, with the lock free:
     // nothing of ours runs, so the start runs itself, within about a second.
     QTest::newRow("listener_that_never_answers")
-        << "silent listener" << 10000 << int(TClaim::Primary) << 1500;
-    // ... and with the lock held the whole time: the start gives up and ends.
+        << "silent listener" << int(TClaim::Primary) << 1500;
+    // ... and with the lock held: the start waits for as long as it is held
+    // (an ending instance keeps it until it has gone), then runs itself.
     QTest::newRow("listener_that_never_answers_lock_held")
-        << "silent listener, lock held" << 500 << int(TClaim::Busy) << 0;
+        << "silent listener, lock held" << int(TClaim::Primary) << 0;
+    // An instance that answers only after the start's answer time: it still counts.
+    QTest::newRow("listener_answering_late_lock_held")
+        << "late listener, lock held" << int(TClaim::AlreadyRunning) << 0;
+    // An instance that drops the first talks (it was busy): the start asks
+    // again and is answered.
+    QTest::newRow("listener_closing_the_first_talks_lock_held")
+        << "closing listener, lock held" << int(TClaim::AlreadyRunning) << 0;
+    // Other bytes than the answer are no answer: the start asks again.
+    QTest::newRow("listener_answering_wrong_first_lock_held")
+        << "wrong listener, lock held" << int(TClaim::AlreadyRunning) << 0;
     // An instance that no longer serves its socket (it is ending) and then
     // ends: the request sent meanwhile is lost, so the start runs itself.
     QTest::newRow("instance_ending_without_serving")
-        << "instance blocked, then ended" << 10000 << int(TClaim::Primary) << 0;
+        << "instance blocked, then ended" << int(TClaim::Primary) << 0;
     // An instance whose close has begun, then ends.
     QTest::newRow("instance_that_stopped_accepting")
-        << "instance stopped, then ended" << 10000 << int(TClaim::Primary) << 0;
+        << "instance stopped, then ended" << int(TClaim::Primary) << 0;
     // The close begins while the request waits in the socket's queue.
     QTest::newRow("close_begins_with_request_queued")
-        << "request queued, instance stopped, then ended" << 10000 << int(TClaim::Primary) << 0;
+        << "request queued, instance stopped, then ended" << int(TClaim::Primary) << 0;
     // An instance still starting: it holds the lock and listens only later,
     // and then answers the request that waited for it.
     QTest::newRow("instance_listening_late")
-        << "instance listening late" << 10000 << int(TClaim::AlreadyRunning) << 0;
+        << "instance listening late" << int(TClaim::AlreadyRunning) << 0;
 }
 
 void TestSingleInstance::startWithoutAnswer() {
     QFETCH(QString, situation);
-    QFETCH(int, retryTime);
     QFETCH(int, expected);
     QFETCH(int, withinMs);
     const QString folder = FDir->path();
 
     // State: the situation, up to the start.
     std::unique_ptr<TSingleInstance> first;
-    std::unique_ptr<QLockFile> held;
-    int silent = -1;
-    std::vector<int> accepted;
-    if (situation.startsWith("silent listener")) {
-        LeaveStaleSocket(folder + "/TfrmMain");
-        QCOMPARE(::unlink(QFile::encodeName(folder + "/TfrmMain").constData()), 0);
-        silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray native = QFile::encodeName(folder + "/TfrmMain");
-        std::memcpy(address.sun_path, native.constData(), native.size());
-        QCOMPARE(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        QCOMPARE(::listen(silent, 8), 0);
+    std::unique_ptr<TInstanceLock> held;
+    std::unique_ptr<TOddListener> listener;
+    if (situation.endsWith("listener") || situation.endsWith("listener, lock held")) {
+        using TManner = TOddListener::TManner;
+        const TManner manner = situation.startsWith("late")      ? TManner::AnswerLate
+                               : situation.startsWith("closing") ? TManner::CloseFirstTwo
+                               : situation.startsWith("wrong")   ? TManner::WrongAnswerFirst
+                                                                 : TManner::Silent;
+        listener = std::make_unique<TOddListener>(folder + "/TfrmMain", manner);
+        QVERIFY(listener->Listening());
         if (situation.endsWith("lock held")) {
-            held = std::make_unique<QLockFile>(folder + "/TfrmMain.lock");
-            QVERIFY(held->tryLock(0));
+            held = std::make_unique<TInstanceLock>(QFile::encodeName(LockPath()));
+            QCOMPARE(held->TryLock(), TInstanceLock::TResult::Locked);
         }
     } else {
         first = std::make_unique<TSingleInstance>(folder);
@@ -529,10 +705,10 @@ void TestSingleInstance::startWithoutAnswer() {
     if (first)
         raised = std::make_unique<QSignalSpy>(first.get(), &TSingleInstance::ActivationRequested);
 
-    // Action: a start. Meanwhile the silent listener takes every connection,
-    // and the instance acts as the situation says, without serving events
-    // where it is blocked or still starting.
-    TOtherStart start(folder, retryTime);
+    // Action: a start. Meanwhile the listener takes every connection and
+    // acts as its manner says, and the instance acts as the situation says,
+    // without serving events where it is blocked or still starting.
+    TOtherStart start(folder);
     if (situation.startsWith("instance blocked")) {
         QThread::msleep(600);
         first.reset();
@@ -545,126 +721,28 @@ void TestSingleInstance::startWithoutAnswer() {
     }
     QElapsedTimer waited;
     waited.start();
-    while (!start.Done()) {
-        if (silent >= 0) {
-            const int fd = ::accept4(silent, nullptr, nullptr, SOCK_NONBLOCK);
-            if (fd >= 0)
-                accepted.push_back(fd);
-        }
-        // An ending instance goes 600 ms after its close began.
+    while (!start.Done() && waited.elapsed() < 20000) {
+        if (listener)
+            listener->Serve();
+        // An ending instance goes 600 ms after its close began; a silent
+        // listener's lock is let go after a second.
         if (first && situation.endsWith("then ended") && waited.elapsed() >= 600)
             first.reset();
+        if (held && situation.startsWith("silent") && waited.elapsed() >= 1000) {
+            QVERIFY2(!start.Done(), "the start ended while the lock was held");
+            held.reset();
+        }
         QTest::qWait(5);
     }
 
     // Expected: the claim as the situation says, in time where it matters.
-    QCOMPARE(int(start.Result()), expected);
+    QCOMPARE(start.Result(), ClaimName(expected));
     if (withinMs > 0)
         QVERIFY2(start.Elapsed() < withinMs, qPrintable(QString::number(start.Elapsed()) + " ms"));
-    if (expected == int(TClaim::AlreadyRunning))
+    if (expected == int(TClaim::AlreadyRunning) && raised)
         QCOMPARE(raised->count(), 1);
-    if (silent >= 0) {
-        QVERIFY(!accepted.empty()); // the request reached the listener
-        for (int fd : accepted)
-            ::close(fd);
-        ::close(silent);
-    }
-}
-
-void TestSingleInstance::runtimeFolder_data() {
-    QTest::addColumn<QString>("xdg");      // "<dir>" stands for the test's folder
-    QTest::addColumn<int>("xdgMode");      // mode given to <dir>/xdg when made
-    QTest::addColumn<QString>("prepare");  // what is at <dir>/tmp/numerka-<uid> beforehand
-    QTest::addColumn<QString>("expected"); // "xdg", "private" or "none"
-
-    QTest::newRow("private_runtime_folder") << "<dir>/xdg" << 0700 << "nothing"
-                                            << "xdg";
-    QTest::newRow("runtime_folder_open_to_group") << "<dir>/xdg" << 0750 << "nothing"
-                                                  << "private";
-    QTest::newRow("runtime_folder_missing") << "<dir>/none" << 0 << "nothing"
-                                            << "private";
-    QTest::newRow("runtime_folder_relative") << "xdg" << 0700 << "nothing"
-                                             << "private";
-    QTest::newRow("no_runtime_folder") << "" << 0 << "nothing"
-                                       << "private";
-    QTest::newRow("own_folder_left_open") << "" << 0 << "folder 0755"
-                                          << "private";
-    QTest::newRow("own_folder_left_open_holding_foreign_lock")
-        << "" << 0 << "folder 0777, foreign lock"
-        << "private";
-    QTest::newRow("own_folder_left_open_holding_foreign_folder")
-        << "" << 0 << "folder 0777, foreign folder"
-        << "none";
-    QTest::newRow("link_instead_of_folder") << "" << 0 << "link"
-                                            << "none";
-    QTest::newRow("file_instead_of_folder") << "" << 0 << "file"
-                                            << "none";
-}
-
-void TestSingleInstance::runtimeFolder() {
-    QFETCH(QString, xdg);
-    QFETCH(int, xdgMode);
-    QFETCH(QString, prepare);
-    QFETCH(QString, expected);
-    const QString dir = FDir->path();
-    xdg.replace("<dir>", dir);
-    if (xdgMode != 0) {
-        QVERIFY(QDir().mkpath(dir + "/xdg"));
-        QCOMPARE(::chmod(QFile::encodeName(dir + "/xdg").constData(), xdgMode), 0);
-    }
-    const QString temp = dir + "/tmp";
-    QVERIFY(QDir().mkpath(temp));
-    const QString own = temp + "/numerka-" + QString::number(::geteuid());
-    const QByteArray ownNative = QFile::encodeName(own);
-    if (prepare == "folder 0755") {
-        QCOMPARE(::mkdir(ownNative.constData(), 0755), 0);
-        QCOMPARE(::chmod(ownNative.constData(), 0755), 0);
-    } else if (prepare.startsWith("folder 0777, foreign")) {
-        // Another user's entry, left while the folder was open to everyone.
-        if (::geteuid() != 0)
-            QSKIP("making another user's file needs root");
-        QCOMPARE(::mkdir(ownNative.constData(), 0777), 0);
-        QCOMPARE(::chmod(ownNative.constData(), 0777), 0);
-        if (prepare.endsWith("lock")) {
-            // A lock that looks held: it names a live process of this name on this host.
-            const QString lock = own + "/TfrmMain.lock";
-            QVERIFY(LeaveLiveLook(lock));
-            QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
-            QCOMPARE(::lchown(QFile::encodeName(lock).constData(), Nobody, Nobody), 0);
-        } else {
-            QVERIFY(QDir().mkpath(own + "/theirs"));
-            QFile inside(own + "/theirs/file");
-            QVERIFY(inside.open(QIODevice::WriteOnly));
-            QCOMPARE(::lchown(QFile::encodeName(own + "/theirs").constData(), Nobody, Nobody), 0);
-        }
-    } else if (prepare == "link") {
-        QVERIFY(QDir().mkpath(dir + "/elsewhere"));
-        QCOMPARE(
-            ::symlink(QFile::encodeName(dir + "/elsewhere").constData(), ownNative.constData()), 0);
-    } else if (prepare == "file") {
-        QFile file(own);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-
-    const QString folder = TSingleInstance::RuntimeFolder(QFile::encodeName(xdg), temp);
-    if (expected == "xdg") {
-        QCOMPARE(folder, dir + "/xdg");
-    } else if (expected == "private") {
-        QCOMPARE(folder, own);
-        QVERIFY(S_ISDIR(Mode(own)));
-        QCOMPARE(Mode(own) & 0777, mode_t(0700));
-        // Nothing of another user is left in it, and a start there runs.
-        for (const QString& entry : Entries(own)) {
-            struct stat info {};
-            QCOMPARE(::lstat(QFile::encodeName(own + "/" + entry).constData(), &info), 0);
-            QVERIFY2(info.st_uid == ::geteuid(), qPrintable("left in the folder: " + entry));
-        }
-        TSingleInstance first(folder);
-        first.SetRetryTime(200);
-        QCOMPARE(first.Claim(), TClaim::Primary);
-    } else {
-        QCOMPARE(folder, QString());
-    }
+    if (listener)
+        QVERIFY(listener->Talks() > 0); // the request reached the listener
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
