@@ -1,6 +1,9 @@
 #pragma once
-// A fresh temporary folder for each test, removed afterwards, small file
-// helpers, and child processes: other writers, other users.
+// A fresh temporary folder for each test, removed afterwards, a private lock
+// folder for its writes (as the program's runtime folder), small file helpers,
+// and child processes: other writers, other users.
+
+#include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +27,15 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "numerka-settings-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FFolder = pattern;
+        std::string lockPattern = (fs::temp_directory_path() / "numerka-run-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(lockPattern.data()), nullptr); // 0700, the user's
+        FLockFolder = lockPattern;
+        SetSettingsLockFolder(FLockFolder);
     }
     void TearDown() override {
+        SetSettingsLockFolder({});
+        std::error_code ignored;
+        fs::remove_all(FLockFolder, ignored);
         // Read-only files and folders made by a test must not stop the cleanup.
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(FFolder, ec);
@@ -36,6 +46,8 @@ protected:
     }
 
     const fs::path& Folder() const { return FFolder; }
+    // The writers' lock folder, private to the user.
+    const fs::path& LockFolder() const { return FLockFolder; }
     fs::path Ini() const { return FFolder / "numerka.ini"; }
 
     static void WriteFile(const fs::path& p, const std::string& bytes) {
@@ -94,4 +106,5 @@ protected:
 
 private:
     fs::path FFolder;
+    fs::path FLockFolder;
 };

@@ -292,23 +292,23 @@ TEST_F(ProfileWriteFile, DanglingSymbolicLinkCreatesItsTarget) {
     EXPECT_EQ(ReadFile(Folder() / "target.ini"), "[S]\nA=2\n");
 }
 
-// A temporary left by a write that was killed does not disturb the next one;
-// one old enough to be abandoned is removed by it.
+// Temporaries left by writes that were killed (nobody holds their lock) do
+// not disturb the next write, and it removes them, however young; a temporary
+// of another file stays.
 TEST_F(ProfileWriteFile, StrayTemporaryFromKilledWrite) {
     WriteFile(Ini(), "[S]\nA=1\n");
     const fs::path fresh = Folder() / ".numerka.ini.tmp-AbC123";
-    const fs::path stale = Folder() / ".numerka.ini.tmp-XyZ789";
+    const fs::path old = Folder() / ".numerka.ini.tmp-XyZ789";
     const fs::path foreign = Folder() / ".other.ini.tmp-XyZ789";
     WriteFile(fresh, "[S]\nA=");
-    WriteFile(stale, "[S]\nA=");
+    WriteFile(old, "[S]\nA=");
     WriteFile(foreign, "x");
     const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    fs::last_write_time(stale, dayAgo);
+    fs::last_write_time(old, dayAgo);
     fs::last_write_time(foreign, dayAgo);
     ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
     EXPECT_EQ(ReadFile(Ini()), "[S]\nA=2\n");
-    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"numerka.ini", ".numerka.ini.tmp-AbC123",
-                                                      ".other.ini.tmp-XyZ789"}));
+    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"numerka.ini", ".other.ini.tmp-XyZ789"}));
 }
 
 // ---- Refused writes: the old file and the folder stay exactly as they were ----
@@ -412,20 +412,26 @@ TEST_F(ProfileWriteFile, TwoWritersAtOnceKeepEveryKey) {
         }
     EXPECT_EQ(kept, 2 * kKeys) << "lost: " << lost;
     EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
-    const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    EXPECT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0) << "the folder is still locked";
-    ::close(folder);
+    const std::set<std::string> locks = Names(LockFolder());
+    ASSERT_EQ(locks.size(), 1u) << "one lock file for the one settings file";
+    const int lock = ::open((LockFolder() / *locks.begin()).c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the lock is still held";
+    ::close(lock);
 }
 
-// Someone holds the folder's lock and does not let go: the write waits a
-// while, then goes on without it; a close never hangs on it.
-TEST_F(ProfileWriteFile, WriteGoesOnWhenTheFolderStaysLocked) {
+// Another copy of the program holds the writers' lock and does not let go:
+// the write waits a while, then goes on without it; a close never hangs on it.
+TEST_F(ProfileWriteFile, WriteGoesOnWhenTheLockStaysHeld) {
     WriteFile(Ini(), "[S]\nA=1\n");
+    ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "1")); // makes the lock file
+    const std::set<std::string> locks = Names(LockFolder());
+    ASSERT_EQ(locks.size(), 1u);
+    const fs::path lockFile = LockFolder() / *locks.begin();
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = Spawn([&] {
-        const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0 || ::flock(folder, LOCK_EX) != 0)
+        const int lock = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
             return 1;
         if (::write(ready[1], "x", 1) != 1)
             return 1;
