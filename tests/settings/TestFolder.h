@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -102,6 +104,30 @@ protected:
                 return kCannotBecomeUser;
             return body();
         }));
+    }
+
+    // Another user (a planter of links and files), and the user who runs the
+    // program in a child process, besides root.
+    static constexpr uid_t kOtherUser = 65534;
+    static constexpr uid_t kPlainUser = 65533;
+
+    // Root may give files to other users, and a child may become kPlainUser;
+    // otherwise a reason to skip. Opens the test folder to other users.
+    std::string MissingForOtherUsers() const {
+        if (::geteuid() != 0)
+            return "needs root to give links to other users";
+        if (::chmod(FFolder.c_str(), 0755) != 0)
+            return "the test folder cannot be opened to other users";
+        const fs::path probe = FFolder / "probe";
+        fs::create_symlink("nowhere", probe);
+        const bool given = ::lchown(probe.c_str(), kOtherUser, kOtherUser) == 0;
+        const int error = errno;
+        fs::remove(probe);
+        if (!given)
+            return std::string("a link cannot be given to another user: ") + std::strerror(error);
+        if (RunAsUser(kPlainUser, [] { return 0; }) != 0)
+            return "a child process cannot become another user and reach the test folder";
+        return "";
     }
 
 private:

@@ -607,11 +607,6 @@ INSTANTIATE_TEST_SUITE_P(Operations, FifoAtThePath, ::testing::ValuesIn(kFifoCas
 
 // ---- Symbolic links in shared folders ----
 
-// Another user (the link's planter), and the user who runs the program in a
-// child process, besides root.
-constexpr uid_t kOtherUser = 65534;
-constexpr uid_t kPlainUser = 65533;
-
 // Where a link may be followed: not inside a sticky, world-writable folder
 // ("/tmp"), unless the link is the follower's own or the folder owner's.
 struct LinkCase {
@@ -630,26 +625,7 @@ const LinkCase kLinkCases[] = {
     {"other_users_link_in_sticky_folder_not_shared", 01755, false, true, true},
 };
 
-class LinkRule : public TestFolder, public ::testing::WithParamInterface<LinkCase> {
-protected:
-    // Root may give files to other users, and a child may become kPlainUser;
-    // otherwise a reason to skip.
-    std::string MissingForOtherUsers() {
-        if (::geteuid() != 0)
-            return "needs root to give links to other users";
-        if (::chmod(Folder().c_str(), 0755) != 0)
-            return "the test folder cannot be opened to other users";
-        const fs::path probe = Folder() / "probe";
-        fs::create_symlink("nowhere", probe);
-        const bool given = ::lchown(probe.c_str(), kOtherUser, kOtherUser) == 0;
-        fs::remove(probe);
-        if (!given)
-            return std::string("a link cannot be given to another user: ") + std::strerror(errno);
-        if (RunAsUser(kPlainUser, [] { return 0; }) != 0)
-            return "a child process cannot become another user and reach the test folder";
-        return "";
-    }
-};
+class LinkRule : public TestFolder, public ::testing::WithParamInterface<LinkCase> {};
 
 // Each row for root and for a plain user, with a link to an existing file and
 // a dangling one: a refused link is neither read nor written through, and
