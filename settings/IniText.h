@@ -86,8 +86,8 @@ struct TIniParsedLine {
     bool HasEquals = false;
 };
 
-//   ParseIniLine("  Key =  \"v\" ") -> Key, Name "Key", Value "v", KeepLength 8
-//   ParseIniLine("[ S ] x")         -> Section, Name "S"
+//   the line   Key =  "v"    -> Key, Name "Key", Value "v", KeepLength 9
+//   the line [ S ] x           -> Section, Name "S"
 TIniParsedLine ParseIniLine(const TIniLine& line);
 
 // Names compare without regard to ASCII letter case; other bytes exactly.
