@@ -40,8 +40,8 @@ std::string GetProfileString(const std::filesystem::path& file, std::string_view
 // Writes serialise on a lock file in the user's private runtime folder
 // (SetSettingsLockFolder in SettingsFile.h), named after the file's folder and
 // name, so that two programs writing at once (two copies closing together)
-// lose none of each other's keys. The lock lives only inside one write, never
-// between writes. A write waits at most 2 s for it and then goes on without
+// lose none of each other's keys. The lock, and its file, live only inside one
+// write, never between writes. A write waits at most 2 s for it and then goes on without
 // it; without a private folder it goes on at once. The settings file's folder
 // is not locked, so nobody else can make a write wait.
 //

@@ -209,17 +209,8 @@ bool Walk(const fs::path& file, TEntry& entry) {
         const std::string name = std::move(pending.front());
         pending.pop_front();
         const bool last = pending.empty();
-        if (name == "." || name == "..") {
-            if (last)
-                break; // a folder: no file
-            if (name == "..") {
-                FileHandle up(::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                if (!up.Valid())
-                    return false;
-                folder = std::move(up);
-            }
-            continue;
-        }
+        if (last && (name == "." || name == ".."))
+            break; // a folder: no file
         if (!last) {
             // A folder on the way, opened as one (which also mounts it, where
             // it is mounted on demand); a link or anything else is looked at below.
@@ -328,7 +319,9 @@ fs::path LockFolder;
 // The settings file's folder is not locked: a lock there could be held by
 // anyone who may open the folder. Waits at most kLockWait, then lets the
 // write go on without the lock, so a close never hangs; without a private
-// folder the write goes on at once.
+// folder the write goes on at once. The lock file exists only while a write
+// holds it: the holder removes it before it lets go, so a writer that was
+// waiting on it takes the lock only on the file that is still there.
 class TSettingsLock {
 public:
     TSettingsLock(const struct stat& folder, const std::string& name) {
@@ -342,31 +335,45 @@ public:
             return;
         const std::string lockName = ProfileLockName(static_cast<uint64_t>(folder.st_dev),
                                                      static_cast<uint64_t>(folder.st_ino), name);
-        FileHandle file(::openat(dir.Get(), lockName.c_str(),
-                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                                 0600));
-        struct stat fileStat {};
-        if (!file.Valid() || ::fstat(file.Get(), &fileStat) != 0 || !S_ISREG(fileStat.st_mode) ||
-            fileStat.st_uid != ::geteuid())
-            return;
         const auto end = std::chrono::steady_clock::now() + kLockWait;
         for (;;) {
-            if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
+            FileHandle file(
+                ::openat(dir.Get(), lockName.c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+            struct stat fileStat {};
+            if (!file.Valid() || ::fstat(file.Get(), &fileStat) != 0 ||
+                !S_ISREG(fileStat.st_mode) || fileStat.st_uid != ::geteuid())
+                return;
+            while (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+                if ((errno != EWOULDBLOCK && errno != EINTR) ||
+                    std::chrono::steady_clock::now() >= end)
+                    return;
+                std::this_thread::sleep_for(kLockRetry);
+            }
+            struct stat now {};
+            if (::fstatat(dir.Get(), lockName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                SameInode(now, fileStat)) {
+                FDir = std::move(dir);
                 FFile = std::move(file);
+                FName = lockName;
                 return;
             }
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return;
+            // Removed by the holder before us as it let go: take the new one.
             if (std::chrono::steady_clock::now() >= end)
                 return;
-            std::this_thread::sleep_for(kLockRetry);
         }
     }
-    // Closing the lock file releases the lock.
-    ~TSettingsLock() = default;
+    ~TSettingsLock() {
+        if (FFile.Valid())
+            ::unlinkat(FDir.Get(), FName.c_str(), 0); // then closing lets go
+    }
+    TSettingsLock(const TSettingsLock&) = delete;
+    TSettingsLock& operator=(const TSettingsLock&) = delete;
 
 private:
+    FileHandle FDir;
     FileHandle FFile;
+    std::string FName;
 };
 
 // A temporary beside the file: created exclusively, private to its owner

@@ -56,7 +56,8 @@ using TProfilePlan = std::function<bool(int oldFile, uint64_t oldSize, TIniEdit&
 //   1. the path is walked once; the folder that holds the file stays open;
 //   2. the lock: an exclusive flock() on "<lock folder>/ProfileLockName(...)",
 //      waited for at most 2 s, then the write goes on without it (only another
-//      copy of Numerka of the same user can hold it);
+//      copy of Numerka of the same user can hold it); the lock file is removed
+//      as the write ends, so none is left behind;
 //   3. the file is looked at again relative to the held folder, and must be
 //      absent or a regular file that may be written: its mode has a write bit
 //      (a read-only file is refused even for root) and the user may write it;

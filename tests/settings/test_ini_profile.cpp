@@ -3,6 +3,7 @@
 // the file and its folder.
 
 #include "settings/IniProfile.h"
+#include "settings/ProfileFile.h"
 #include "tests/settings/IniCases.h"
 #include "tests/settings/TestFolder.h"
 
@@ -302,25 +303,21 @@ TEST_F(ProfileWriteFile, TwoWritersAtOnceKeepEveryKey) {
         }
     EXPECT_EQ(kept, 2 * kKeys) << "lost: " << lost;
     EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
-    const std::set<std::string> locks = Names(LockFolder());
-    ASSERT_EQ(locks.size(), 1u) << "one lock file for the one settings file";
-    const int lock = ::open((LockFolder() / *locks.begin()).c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the lock is still held";
-    ::close(lock);
+    EXPECT_TRUE(Names(LockFolder()).empty()) << "a lock file was left behind";
 }
 
 // Another copy of the program holds the writers' lock and does not let go:
 // the write waits a while, then goes on without it; a close never hangs on it.
 TEST_F(ProfileWriteFile, WriteGoesOnWhenTheLockStaysHeld) {
     WriteFile(Ini(), "[S]\nA=1\n");
-    ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "1")); // makes the lock file
-    const std::set<std::string> locks = Names(LockFolder());
-    ASSERT_EQ(locks.size(), 1u);
-    const fs::path lockFile = LockFolder() / *locks.begin();
+    struct stat folder {};
+    ASSERT_EQ(::stat(Folder().c_str(), &folder), 0);
+    const fs::path lockFile =
+        LockFolder() / ProfileLockName(folder.st_dev, folder.st_ino, "numerka.ini");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = Spawn([&] {
-        const int lock = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        const int lock = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
         if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
             return 1;
         if (::write(ready[1], "x", 1) != 1)
@@ -340,6 +337,7 @@ TEST_F(ProfileWriteFile, WriteGoesOnWhenTheLockStaysHeld) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "2");
     EXPECT_LT(waited, std::chrono::seconds(30)) << "the write waited for the lock's holder";
+    EXPECT_TRUE(fs::exists(lockFile)) << "the holder's lock file was removed";
 }
 
 // ---- The temporary file while it is filled ----

@@ -286,6 +286,63 @@ TEST_P(LinkHops, CountedOverThePathLikeTheKernel) {
 INSTANTIATE_TEST_SUITE_P(Chains, LinkHops, ::testing::ValuesIn(kHopCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The shapes a path may take: what the kernel opens as a regular file, the
+// store reads and writes; a path that names a folder (a trailing "/", "." or
+// ".." at the end) is refused and creates nothing.
+struct PathShapeCase {
+    const char* Name;
+    const char* Path; // under the test folder, or from it as the current folder
+    bool FromCurrent; // given relative to the current folder
+    bool Followed;
+};
+
+const PathShapeCase kPathShapeCases[] = {
+    {"plain", "real/settings.ini", false, true},
+    {"doubled_slashes", "real//settings.ini", false, true},
+    {"dot_and_dot_dot_on_the_way", "real/./../real/settings.ini", false, true},
+    {"relative_to_the_current_folder", "real/settings.ini", true, true},
+    {"relative_link_from_the_current_folder", "link-to-file", true, true},
+    {"trailing_slash", "real/settings.ini/", false, false},
+    {"link_with_a_trailing_slash", "link-with-slash", false, false},
+    {"ends_in_dot", "real/.", false, false},
+    {"ends_in_dot_dot", "real/..", false, false},
+};
+
+class PathShape : public TestFolder, public ::testing::WithParamInterface<PathShapeCase> {};
+
+TEST_P(PathShape, OpenedAsTheKernelWould) {
+    const PathShapeCase& c = GetParam();
+    fs::create_directory(Folder() / "real");
+    WriteFile(Folder() / "real" / "settings.ini", "[S]\nA=1\n");
+    fs::create_symlink("real/settings.ini", Folder() / "link-to-file");
+    fs::create_symlink("real/settings.ini/", Folder() / "link-with-slash");
+    const std::set<std::string> before = Names(Folder() / "real");
+    // In a child, so that the test's own current folder stays.
+    const int result = Join(Spawn([&] {
+        if (c.FromCurrent && ::chdir(Folder().c_str()) != 0)
+            return 9;
+        const fs::path path = c.FromCurrent ? fs::path(c.Path) : Folder() / c.Path;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        const bool kernel = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (fd >= 0)
+            ::close(fd);
+        return (kernel ? 1 : 0) | (GetProfileString(path, "S", "A") == "1" ? 2 : 0) |
+               (WriteProfileString(path, "S", "A", "2") ? 4 : 0);
+    }));
+    ASSERT_GE(result, 0);
+    ASSERT_LT(result, 8);
+    ASSERT_EQ((result & 1) != 0, c.Followed) << "the kernel's own open";
+    EXPECT_EQ((result & 2) != 0, c.Followed) << "read";
+    EXPECT_EQ((result & 4) != 0, c.Followed) << "write";
+    EXPECT_EQ(ReadFile(Folder() / "real" / "settings.ini"),
+              c.Followed ? "[S]\nA=2\n" : "[S]\nA=1\n");
+    EXPECT_EQ(Names(Folder() / "real"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathShape, ::testing::ValuesIn(kPathShapeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Link targets up to the longest the kernel makes (4095 bytes, one less than
 // the buffer they are read into) are followed whole, as the file and as a
 // folder on the way; the target is "." and many "/" before the name.
@@ -486,6 +543,27 @@ INSTANTIATE_TEST_SUITE_P(Entries, FifoSwap, ::testing::ValuesIn(kFifoSwapCases),
 
 using SharedMachine = TestFolder;
 
+// A file the user may not write, in their own folder where they may create
+// the temporary: refused (the rename would replace it all the same), and left
+// as it was; reading it is fine.
+TEST_F(SharedMachine, FileTheUserMayNotWriteIsRefused) {
+    const std::string missing = MissingForOtherUsers();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    const fs::path app = Folder() / "app", file = app / "numerka.ini";
+    fs::create_directory(app);
+    ASSERT_EQ(::chown(app.c_str(), kPlainUser, kPlainUser), 0);
+    WriteFile(file, "[S]\nA=1\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0); // root's
+    const int result = RunAsUser(kPlainUser, [&] {
+        return (GetProfileString(file, "S", "A") == "1" ? 1 : 0) |
+               (WriteProfileString(file, "S", "A", "2") ? 2 : 0);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadFile(file), "[S]\nA=1\n");
+    EXPECT_EQ(Names(app), std::set<std::string>{"numerka.ini"});
+}
+
 // ---- The lock ----
 
 // Another user can open the settings file's folder and hold a lock on it for
@@ -538,75 +616,78 @@ TEST_F(SharedMachine, LockOnTheFolderMakesNoWriteWait) {
 }
 
 // The lock folder is used only while it is a folder of the user's closed to
-// group and others; otherwise the write goes on without a lock (and puts
-// nothing there).
+// group and others; otherwise the write goes on without a lock and touches
+// nothing there. Each folder holds the lock file a killed writer left: a write
+// that takes the lock takes it over and removes it as it ends.
 struct LockFolderCase {
     const char* Name;
     enum { Private, Missing, GroupOpen, OthersOpen, File, LinkToPrivate, OtherUsers } Kind;
+    mode_t Mode; // of the folder, where there is one
     bool Used;
 };
 
 const LockFolderCase kLockFolderCases[] = {
-    {"private_folder", LockFolderCase::Private, true},
-    {"link_to_a_private_folder", LockFolderCase::LinkToPrivate, true},
-    {"missing_folder", LockFolderCase::Missing, false},
-    {"folder_open_to_group", LockFolderCase::GroupOpen, false},
-    {"folder_open_to_others", LockFolderCase::OthersOpen, false},
-    {"regular_file", LockFolderCase::File, false},
-    {"other_users_private_folder", LockFolderCase::OtherUsers, false},
+    {"private_folder", LockFolderCase::Private, 0700, true},
+    {"link_to_a_private_folder", LockFolderCase::LinkToPrivate, 0700, true},
+    {"missing_folder", LockFolderCase::Missing, 0, false},
+    {"folder_open_to_group", LockFolderCase::GroupOpen, 0710, false},
+    {"folder_open_to_others", LockFolderCase::OthersOpen, 0701, false},
+    {"regular_file", LockFolderCase::File, 0, false},
+    {"other_users_private_folder", LockFolderCase::OtherUsers, 0700, false},
 };
 
 class LockFolderRule : public TestFolder, public ::testing::WithParamInterface<LockFolderCase> {};
 
 TEST_P(LockFolderRule, UsedOnlyWhenPrivateToTheUser) {
     const LockFolderCase& c = GetParam();
+    const fs::path settings = Folder() / "app" / "numerka.ini";
+    fs::create_directory(settings.parent_path());
+    struct stat folder {};
+    ASSERT_EQ(::stat(settings.parent_path().c_str(), &folder), 0);
+    const std::string lockName = ProfileLockName(folder.st_dev, folder.st_ino, "numerka.ini");
+
     const fs::path run = Folder() / "run", real = Folder() / "real";
+    const fs::path holder = c.Kind == LockFolderCase::LinkToPrivate ? real : run;
     switch (c.Kind) {
     case LockFolderCase::Private:
+    case LockFolderCase::GroupOpen:
+    case LockFolderCase::OthersOpen:
+    case LockFolderCase::OtherUsers:
         fs::create_directory(run);
-        ASSERT_EQ(::chmod(run.c_str(), 0700), 0);
         break;
     case LockFolderCase::LinkToPrivate:
         fs::create_directory(real);
-        ASSERT_EQ(::chmod(real.c_str(), 0700), 0);
         fs::create_symlink("real", run);
         break;
     case LockFolderCase::Missing:
         break;
-    case LockFolderCase::GroupOpen:
-    case LockFolderCase::OthersOpen:
-        fs::create_directory(run);
-        ASSERT_EQ(::chmod(run.c_str(), c.Kind == LockFolderCase::GroupOpen ? 0710 : 0701), 0);
-        break;
     case LockFolderCase::File:
         WriteFile(run, "");
         break;
-    case LockFolderCase::OtherUsers:
+    }
+    if (fs::is_directory(holder))
+        WriteFile(holder / lockName, ""); // left by a killed writer
+    if (fs::is_directory(holder)) {
+        ASSERT_EQ(::chmod(holder.c_str(), c.Mode), 0);
+    }
+    if (c.Kind == LockFolderCase::OtherUsers) {
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root to give a folder to another user";
-        fs::create_directory(run);
-        ASSERT_EQ(::chmod(run.c_str(), 0700), 0);
         ASSERT_EQ(::chown(run.c_str(), kOtherUser, kOtherUser), 0);
-        break;
     }
     SetSettingsLockFolder(run);
-    const fs::path settings = Folder() / "app" / "numerka.ini";
-    fs::create_directory(settings.parent_path());
     EXPECT_TRUE(WriteProfileString(settings, "S", "A", "1"));
     EXPECT_EQ(GetProfileString(settings, "S", "A"), "1");
 
-    const fs::path holder = c.Kind == LockFolderCase::LinkToPrivate ? real : run;
-    std::set<std::string> locks;
-    if (fs::is_directory(holder))
-        locks = Names(holder);
-    struct stat folder {};
-    ASSERT_EQ(::stat(settings.parent_path().c_str(), &folder), 0);
-    const std::string name = ProfileLockName(folder.st_dev, folder.st_ino, "numerka.ini");
-    EXPECT_EQ(locks, c.Used ? std::set<std::string>{name} : std::set<std::string>{});
-    if (c.Used) {
-        EXPECT_EQ(Mode(holder / name), 0600u);
+    if (fs::is_directory(holder)) {
+        EXPECT_EQ(Names(holder),
+                  c.Used ? std::set<std::string>{} : std::set<std::string>{lockName});
     }
     EXPECT_EQ(fs::exists(run), c.Kind != LockFolderCase::Missing) << "the folder was made";
+    if (c.Kind == LockFolderCase::File) {
+        EXPECT_TRUE(fs::is_regular_file(run));
+        EXPECT_EQ(ReadFile(run), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, LockFolderRule, ::testing::ValuesIn(kLockFolderCases),
