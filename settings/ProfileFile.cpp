@@ -220,7 +220,7 @@ bool Walk(const fs::path& file, TEntry& entry) {
                 folder = std::move(next);
                 continue;
             }
-            if (errno != ENOTDIR && errno != ELOOP)
+            if (errno != ENOTDIR)
                 return false;
         }
         FileHandle node(::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -255,11 +255,7 @@ bool Walk(const fs::path& file, TEntry& entry) {
             continue;
         }
         if (!last) {
-            if (node.Valid() && S_ISDIR(st.st_mode)) { // a link until a moment ago
-                folder = std::move(node);
-                continue;
-            }
-            errno = ENOTDIR;
+            errno = ENOTDIR; // a file on the way, or a link that was replaced meanwhile
             return false;
         }
         if (!StatOf(folder.Get(), entry.FolderStat))
@@ -449,8 +445,7 @@ void RemoveDeadTemporaries(int folder, const std::string& name) {
     for (const std::string& candidate : candidates) {
         FileHandle node(::openat(folder, candidate.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (!node.Valid() || !StatOf(node.Get(), st) || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
+        if (!node.Valid() || !StatOf(node.Get(), st) || st.st_uid != ::geteuid())
             continue;
         struct stat opened {};
         FileHandle file(OpenHeld(node.Get(), folder, candidate, st, O_RDONLY, opened));
@@ -587,7 +582,7 @@ int OpenProfileForRead(const fs::path& file) {
     // it is then looked at again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         TEntry entry;
-        if (!Walk(file, entry) || !entry.Node.Valid() || !S_ISREG(entry.Stat.st_mode) ||
+        if (!Walk(file, entry) || !entry.Node.Valid() ||
             IsForeignInSharedFolder(entry.FolderStat, entry.Stat))
             return -1;
         struct stat opened {};
@@ -615,9 +610,8 @@ bool ReplaceProfile(const fs::path& file, const TProfilePlan& plan) {
     struct stat st {};
     FileHandle old;
     if (node.Valid()) {
-        if (!StatOf(node.Get(), st) || !S_ISREG(st.st_mode) ||
-            IsForeignInSharedFolder(entry.FolderStat, st) || (st.st_mode & 0222) == 0 ||
-            !MayWrite(node.Get(), folder, name))
+        if (!StatOf(node.Get(), st) || IsForeignInSharedFolder(entry.FolderStat, st) ||
+            (st.st_mode & 0222) == 0 || !MayWrite(node.Get(), folder, name))
             return false;
         struct stat opened {};
         old.Reset(OpenHeld(node.Get(), folder, name, st, O_RDONLY, opened));
