@@ -325,10 +325,11 @@ TEST_F(ProfileWriteFile, WriteGoesOnWhenTheLockStaysHeld) {
         ::sleep(60);
         return 0;
     });
+    ::close(ready[1]); // so that a child that ends without a word ends the read
     char x;
-    ASSERT_EQ(::read(ready[0], &x, 1), 1) << "the lock could not be taken";
+    const ssize_t got = ::read(ready[0], &x, 1);
     ::close(ready[0]);
-    ::close(ready[1]);
+    ASSERT_EQ(got, 1) << "the lock could not be taken";
     const auto start = std::chrono::steady_clock::now();
     const bool ok = WriteProfileString(Ini(), "S", "A", "2");
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -468,10 +469,11 @@ TEST_P(FifoAtThePath, WriterWaitingOnItStaysWaiting) {
             return 2;
         return ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC) >= 0 ? 0 : 1;
     });
+    ::close(ready[1]); // so that a child that ends without a word ends the read
     char x;
-    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    const ssize_t got = ::read(ready[0], &x, 1);
     ::close(ready[0]);
-    ::close(ready[1]);
+    ASSERT_EQ(got, 1);
     ASSERT_TRUE(WaitUntilBlockedInOpen(writer));
 
     if (c.Write) {
