@@ -32,7 +32,8 @@ TIniLineReader::TIniLineReader(std::string_view text)
     : TIniLineReader(
           [text, at = size_t{0}](char* buffer, size_t size) mutable {
               const size_t n = std::min(size, text.size() - at);
-              std::memcpy(buffer, text.data() + at, n);
+              if (n > 0) // an empty text may have no data at all
+                  std::memcpy(buffer, text.data() + at, n);
               at += n;
               return static_cast<long>(n);
           },
