@@ -86,8 +86,9 @@ struct TIniParsedLine {
     bool HasEquals = false;
 };
 
-//   the line   Key =  "v"    -> Key, Name "Key", Value "v", KeepLength 9
-//   the line [ S ] x           -> Section, Name "S"
+// For the line between the single quotes:
+//   '  Key =  "v" '  -> Key, Name "Key", Value "v", KeepLength 9 (up to the quote)
+//   '[ S ] x'        -> Section, Name "S"
 TIniParsedLine ParseIniLine(const TIniLine& line);
 
 // Names compare without regard to ASCII letter case; other bytes exactly.
