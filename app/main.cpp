@@ -92,6 +92,7 @@ int main(int argc, char* argv[]) {
     UpdateDecimalMark();
 
     auto instance = std::make_unique<TSingleInstance>(TSingleInstance::RuntimeFolder());
+    SetSettingsLockFolder(TSingleInstance::RuntimeFolder().toStdString()); // the writers' lock
     // A launcher's startup id goes to the running instance: with its time the
     // instance may take the focus from the window the user typed in before.
     switch (instance->Claim(qgetenv("DESKTOP_STARTUP_ID"))) {

@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/IniProfile.h"
+#include "settings/ProfileFile.h"
 
 #include <cstdint>
 #include <utility>
@@ -11,6 +12,10 @@ fs::path SettingsPathFor(const fs::path& executable) {
     fs::path settings = executable;
     settings.replace_extension(".ini"); // "numerka" gains ".ini", "calc.bin" becomes "calc.ini"
     return settings;
+}
+
+void SetSettingsLockFolder(fs::path folder) {
+    SetProfileLockFolder(std::move(folder));
 }
 
 namespace {

@@ -15,6 +15,15 @@
 // extension counts: "/a.b/numerka" -> "/a.b/numerka.ini".
 std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
 
+// Where writes of the settings file take their lock: the user's private
+// runtime folder (the one that holds the single instance's socket), which no
+// other user can open. Call once at start-up, before the first write. Each
+// write checks it again and uses it only while it is a folder owned by the
+// user with no access for group or others; with an empty folder (the default)
+// or a refused one, writes go on without the lock. Reads take no lock.
+//   SetSettingsLockFolder("/run/user/1000");
+void SetSettingsLockFolder(std::filesystem::path folder);
+
 // Reads a profile value as a 32-bit signed integer: leading spaces, a sign,
 // "$", "x", "X", "0x", "0X" hexadecimal (at most 0FFFFFFF before each digit)
 // or decimal in range; nothing after the digits. False when it is no integer.

@@ -1,10 +1,15 @@
 #pragma once
-// A fresh temporary folder for each test, removed afterwards, small file
-// helpers, and child processes: other writers, other users.
+// A fresh temporary folder for each test, removed afterwards, a private lock
+// folder for its writes (as the program's runtime folder), small file helpers,
+// and child processes: other writers, other users.
+
+#include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,8 +29,15 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "numerka-settings-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FFolder = pattern;
+        std::string lockPattern = (fs::temp_directory_path() / "numerka-run-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(lockPattern.data()), nullptr); // 0700, the user's
+        FLockFolder = lockPattern;
+        SetSettingsLockFolder(FLockFolder);
     }
     void TearDown() override {
+        SetSettingsLockFolder({});
+        std::error_code ignored;
+        fs::remove_all(FLockFolder, ignored);
         // Read-only files and folders made by a test must not stop the cleanup.
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(FFolder, ec);
@@ -36,6 +48,8 @@ protected:
     }
 
     const fs::path& Folder() const { return FFolder; }
+    // The writers' lock folder, private to the user.
+    const fs::path& LockFolder() const { return FLockFolder; }
     fs::path Ini() const { return FFolder / "numerka.ini"; }
 
     static void WriteFile(const fs::path& p, const std::string& bytes) {
@@ -92,6 +106,31 @@ protected:
         }));
     }
 
+    // Another user (a planter of links and files), and the user who runs the
+    // program in a child process, besides root.
+    static constexpr uid_t kOtherUser = 65534;
+    static constexpr uid_t kPlainUser = 65533;
+
+    // Root may give files to other users, and a child may become kPlainUser;
+    // otherwise a reason to skip. Opens the test folder to other users.
+    std::string MissingForOtherUsers() const {
+        if (::geteuid() != 0)
+            return "needs root to give links to other users";
+        if (::chmod(FFolder.c_str(), 0755) != 0)
+            return "the test folder cannot be opened to other users";
+        const fs::path probe = FFolder / "probe";
+        fs::create_symlink("nowhere", probe);
+        const bool given = ::lchown(probe.c_str(), kOtherUser, kOtherUser) == 0;
+        const int error = errno;
+        fs::remove(probe);
+        if (!given)
+            return std::string("a link cannot be given to another user: ") + std::strerror(error);
+        if (RunAsUser(kPlainUser, [] { return 0; }) != 0)
+            return "a child process cannot become another user and reach the test folder";
+        return "";
+    }
+
 private:
     fs::path FFolder;
+    fs::path FLockFolder;
 };

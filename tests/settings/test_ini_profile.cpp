@@ -3,6 +3,8 @@
 // the file and its folder.
 
 #include "settings/IniProfile.h"
+#include "settings/ProfileFile.h"
+#include "tests/settings/IniCases.h"
 #include "tests/settings/TestFolder.h"
 
 #include <atomic>
@@ -21,67 +23,6 @@
 namespace {
 
 // ---- Reading ----
-
-// A file with the syntax a user or another program may leave behind.
-std::string SyntaxSample(const std::string& eol) {
-    const char* lines[] = {
-        "; a comment line",
-        "Orphan=before any section",
-        "[ WindowSetting ]",
-        "  LeftPossitions  =  17  ",
-        "leftpossitions=99",
-        "\tTabbed\t=\tv\t",
-        "Quoted=\"  spaced  \"",
-        "Single='x'",
-        "Mismatch=\"x'",
-        "Lone=\"",
-        ";TopPossitions=5",
-        "   ; ShowTips=0",
-        "Bare",
-        "Empty=",
-        "Eq=a=b",
-        "[unclosed",
-        "",
-        "[Other] trailing text",
-        "TopPossitions=3",
-        "[windowsetting]",
-        "StayOnTop=1",
-    };
-    std::string s;
-    for (const char* line : lines)
-        s += std::string(line) + eol;
-    return s;
-}
-
-struct ReadCase {
-    const char* Name;
-    const char* Section;
-    const char* Key;
-    const char* Expected;
-};
-
-const ReadCase kReadCases[] = {
-    {"blanks_around_name_and_value", "WindowSetting", "LeftPossitions", "17"},
-    {"names_in_other_case", "WINDOWSETTING", "leftPOSSITIONS", "17"},
-    {"requested_names_trimmed", " WindowSetting ", " LeftPossitions ", "17"},
-    {"tabs_around_name_and_value", "WindowSetting", "Tabbed", "v"},
-    {"double_quotes_stripped", "WindowSetting", "Quoted", "  spaced  "},
-    {"single_quotes_stripped", "WindowSetting", "Single", "x"},
-    {"unmatched_quotes_kept", "WindowSetting", "Mismatch", "\"x'"},
-    {"one_quote_kept", "WindowSetting", "Lone", "\""},
-    {"commented_key_is_no_key", "WindowSetting", "TopPossitions", ""},
-    {"indented_comment_is_no_key", "WindowSetting", "ShowTips", ""},
-    {"line_without_equals_is_empty_key", "WindowSetting", "Bare", ""},
-    {"empty_value", "WindowSetting", "Empty", ""},
-    {"value_keeps_later_equals", "WindowSetting", "Eq", "a=b"},
-    {"unclosed_bracket_is_no_section", "WindowSetting", "[unclosed", ""},
-    {"header_with_text_after_bracket", "Other", "TopPossitions", "3"},
-    {"repeated_section_ignored", "WindowSetting", "StayOnTop", ""},
-    {"key_before_any_section", "WindowSetting", "Orphan", ""},
-    {"missing_section", "Missing", "LeftPossitions", ""},
-    {"missing_key", "WindowSetting", "Missing", ""},
-    {"empty_key", "WindowSetting", "", ""},
-};
 
 class ProfileRead : public TestFolder, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -138,56 +79,6 @@ TEST_F(ProfileReadFile, EveryReadSeesTheFileAsItIsNow) {
 }
 
 // ---- Writing ----
-
-struct WriteCase {
-    const char* Name;
-    const char* Before;
-    const char* Section;
-    const char* Key;
-    const char* Value;
-    const char* After;
-};
-
-const WriteCase kWriteCases[] = {
-    {"new_file", nullptr, "WindowSetting", "ShowTips", "1", "[WindowSetting]\nShowTips=1\n"},
-    {"empty_file", "", "WindowSetting", "ShowTips", "1", "[WindowSetting]\nShowTips=1\n"},
-    {"only_the_value_changes", "[S]\r\n  Key =  old value  \r\nNext=1\r\n", "S", "Key", "7",
-     "[S]\r\n  Key =  7\r\nNext=1\r\n"},
-    {"names_in_other_case", "[windowsetting]\nleftpossitions=5\n", "WindowSetting",
-     "LeftPossitions", "-3", "[windowsetting]\nleftpossitions=-3\n"},
-    {"quoted_value_replaced", "[S]\nKey=\"5\"\n", "S", "Key", "7", "[S]\nKey=7\n"},
-    {"line_without_equals", "[S]\nKey  \nB=1\n", "S", "Key", "7", "[S]\nKey=7\nB=1\n"},
-    {"unterminated_key_line", "[S]\nKey=5", "S", "Key", "7", "[S]\nKey=7"},
-    {"first_of_repeated_keys", "[S]\nKey=1\nKEY=2\n", "S", "key", "7", "[S]\nKey=7\nKEY=2\n"},
-    {"first_of_repeated_sections", "[S]\nA=1\n[T]\n[s]\nKey=2\n", "S", "Key", "7",
-     "[S]\nA=1\nKey=7\n[T]\n[s]\nKey=2\n"},
-    {"key_appended_before_blank_lines", "[S]\nA=1\n\n\n[T]\nB=2\n", "S", "Key", "7",
-     "[S]\nA=1\nKey=7\n\n\n[T]\nB=2\n"},
-    {"key_appended_after_comment_in_section", "[S]\nA=1\n; note\n\n[T]\n", "S", "Key", "7",
-     "[S]\nA=1\n; note\nKey=7\n\n[T]\n"},
-    {"commented_key_not_updated", "[S]\n;Key=5\n", "S", "Key", "7", "[S]\n;Key=5\nKey=7\n"},
-    {"key_appended_to_empty_section", "[S]\n[T]\n", "S", "Key", "7", "[S]\nKey=7\n[T]\n"},
-    {"key_appended_to_unterminated_header", "[S]", "S", "Key", "7", "[S]\nKey=7\n"},
-    {"key_appended_to_unterminated_last_line", "[S]\nA=1", "S", "Key", "7", "[S]\nA=1\nKey=7\n"},
-    {"key_appended_with_crlf", "[S]\r\nA=1\r\n\r\n[T]\r\n", "S", "Key", "7",
-     "[S]\r\nA=1\r\nKey=7\r\n\r\n[T]\r\n"},
-    {"section_appended", "; settings\n[T]\nB=2\n", "S", "Key", "7",
-     "; settings\n[T]\nB=2\n[S]\nKey=7\n"},
-    {"key_before_any_section_not_updated", "Key=5\n", "S", "Key", "7", "Key=5\n[S]\nKey=7\n"},
-    {"section_appended_with_crlf", "[T]\r\nB=2\r\n", "S", "Key", "7",
-     "[T]\r\nB=2\r\n[S]\r\nKey=7\r\n"},
-    {"section_appended_after_unterminated_line", "[T]\nB=2", "S", "Key", "7",
-     "[T]\nB=2\n[S]\nKey=7\n"},
-    {"section_appended_after_cut_off_crlf", "[T]\r\nB=2\r", "S", "Key", "7",
-     "[T]\r\nB=2\r\n[S]\r\nKey=7\r\n"},
-    {"key_appended_after_cut_off_crlf", "[S]\r\nA=1\r", "S", "Key", "7", "[S]\r\nA=1\r\nKey=7\r\n"},
-    {"value_before_cut_off_crlf", "[S]\r\nKey=1\r", "S", "Key", "7", "[S]\r\nKey=7\r"},
-    {"section_appended_after_blank_lines", "[T]\n\n\n", "S", "Key", "7", "[T]\n\n\n[S]\nKey=7\n"},
-    {"byte_order_mark_kept", "\xEF\xBB\xBF[S]\nKey=1\n", "S", "Key", "7",
-     "\xEF\xBB\xBF[S]\nKey=7\n"},
-    {"other_bytes_kept_exactly", "\x01\xFF z\n[S]\nKey=1\n\t[T]\n\x80=\x81\n", "S", "Key", "7",
-     "\x01\xFF z\n[S]\nKey=7\n\t[T]\n\x80=\x81\n"},
-};
 
 class ProfileWrite : public TestFolder, public ::testing::WithParamInterface<WriteCase> {};
 
@@ -292,23 +183,23 @@ TEST_F(ProfileWriteFile, DanglingSymbolicLinkCreatesItsTarget) {
     EXPECT_EQ(ReadFile(Folder() / "target.ini"), "[S]\nA=2\n");
 }
 
-// A temporary left by a write that was killed does not disturb the next one;
-// one old enough to be abandoned is removed by it.
+// Temporaries left by writes that were killed (nobody holds their lock) do
+// not disturb the next write, and it removes them, however young; a temporary
+// of another file stays.
 TEST_F(ProfileWriteFile, StrayTemporaryFromKilledWrite) {
     WriteFile(Ini(), "[S]\nA=1\n");
     const fs::path fresh = Folder() / ".numerka.ini.tmp-AbC123";
-    const fs::path stale = Folder() / ".numerka.ini.tmp-XyZ789";
+    const fs::path old = Folder() / ".numerka.ini.tmp-XyZ789";
     const fs::path foreign = Folder() / ".other.ini.tmp-XyZ789";
     WriteFile(fresh, "[S]\nA=");
-    WriteFile(stale, "[S]\nA=");
+    WriteFile(old, "[S]\nA=");
     WriteFile(foreign, "x");
     const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    fs::last_write_time(stale, dayAgo);
+    fs::last_write_time(old, dayAgo);
     fs::last_write_time(foreign, dayAgo);
     ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
     EXPECT_EQ(ReadFile(Ini()), "[S]\nA=2\n");
-    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"numerka.ini", ".numerka.ini.tmp-AbC123",
-                                                      ".other.ini.tmp-XyZ789"}));
+    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"numerka.ini", ".other.ini.tmp-XyZ789"}));
 }
 
 // ---- Refused writes: the old file and the folder stay exactly as they were ----
@@ -412,30 +303,33 @@ TEST_F(ProfileWriteFile, TwoWritersAtOnceKeepEveryKey) {
         }
     EXPECT_EQ(kept, 2 * kKeys) << "lost: " << lost;
     EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
-    const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    EXPECT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0) << "the folder is still locked";
-    ::close(folder);
+    EXPECT_TRUE(Names(LockFolder()).empty()) << "a lock file was left behind";
 }
 
-// Someone holds the folder's lock and does not let go: the write waits a
-// while, then goes on without it; a close never hangs on it.
-TEST_F(ProfileWriteFile, WriteGoesOnWhenTheFolderStaysLocked) {
+// Another copy of the program holds the writers' lock and does not let go:
+// the write waits a while, then goes on without it; a close never hangs on it.
+TEST_F(ProfileWriteFile, WriteGoesOnWhenTheLockStaysHeld) {
     WriteFile(Ini(), "[S]\nA=1\n");
+    struct stat folder {};
+    ASSERT_EQ(::stat(Folder().c_str(), &folder), 0);
+    const fs::path lockFile =
+        LockFolder() / ProfileLockName(folder.st_dev, folder.st_ino, "numerka.ini");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = Spawn([&] {
-        const int folder = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0 || ::flock(folder, LOCK_EX) != 0)
+        const int lock = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
             return 1;
         if (::write(ready[1], "x", 1) != 1)
             return 1;
         ::sleep(60);
         return 0;
     });
+    ::close(ready[1]); // so that a child that ends without a word ends the read
     char x;
-    ASSERT_EQ(::read(ready[0], &x, 1), 1) << "the lock could not be taken";
+    const ssize_t got = ::read(ready[0], &x, 1);
     ::close(ready[0]);
-    ::close(ready[1]);
+    ASSERT_EQ(got, 1) << "the lock could not be taken";
     const auto start = std::chrono::steady_clock::now();
     const bool ok = WriteProfileString(Ini(), "S", "A", "2");
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -444,6 +338,7 @@ TEST_F(ProfileWriteFile, WriteGoesOnWhenTheFolderStaysLocked) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "2");
     EXPECT_LT(waited, std::chrono::seconds(30)) << "the write waited for the lock's holder";
+    EXPECT_TRUE(fs::exists(lockFile)) << "the holder's lock file was removed";
 }
 
 // ---- The temporary file while it is filled ----
@@ -574,10 +469,11 @@ TEST_P(FifoAtThePath, WriterWaitingOnItStaysWaiting) {
             return 2;
         return ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC) >= 0 ? 0 : 1;
     });
+    ::close(ready[1]); // so that a child that ends without a word ends the read
     char x;
-    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    const ssize_t got = ::read(ready[0], &x, 1);
     ::close(ready[0]);
-    ::close(ready[1]);
+    ASSERT_EQ(got, 1);
     ASSERT_TRUE(WaitUntilBlockedInOpen(writer));
 
     if (c.Write) {
@@ -601,11 +497,6 @@ INSTANTIATE_TEST_SUITE_P(Operations, FifoAtThePath, ::testing::ValuesIn(kFifoCas
 
 // ---- Symbolic links in shared folders ----
 
-// Another user (the link's planter), and the user who runs the program in a
-// child process, besides root.
-constexpr uid_t kOtherUser = 65534;
-constexpr uid_t kPlainUser = 65533;
-
 // Where a link may be followed: not inside a sticky, world-writable folder
 // ("/tmp"), unless the link is the follower's own or the folder owner's.
 struct LinkCase {
@@ -624,26 +515,7 @@ const LinkCase kLinkCases[] = {
     {"other_users_link_in_sticky_folder_not_shared", 01755, false, true, true},
 };
 
-class LinkRule : public TestFolder, public ::testing::WithParamInterface<LinkCase> {
-protected:
-    // Root may give files to other users, and a child may become kPlainUser;
-    // otherwise a reason to skip.
-    std::string MissingForOtherUsers() {
-        if (::geteuid() != 0)
-            return "needs root to give links to other users";
-        if (::chmod(Folder().c_str(), 0755) != 0)
-            return "the test folder cannot be opened to other users";
-        const fs::path probe = Folder() / "probe";
-        fs::create_symlink("nowhere", probe);
-        const bool given = ::lchown(probe.c_str(), kOtherUser, kOtherUser) == 0;
-        fs::remove(probe);
-        if (!given)
-            return std::string("a link cannot be given to another user: ") + std::strerror(errno);
-        if (RunAsUser(kPlainUser, [] { return 0; }) != 0)
-            return "a child process cannot become another user and reach the test folder";
-        return "";
-    }
-};
+class LinkRule : public TestFolder, public ::testing::WithParamInterface<LinkCase> {};
 
 // Each row for root and for a plain user, with a link to an existing file and
 // a dangling one: a refused link is neither read nor written through, and
