@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -91,8 +92,10 @@ int main(int argc, char* argv[]) {
     ResetFloatEnvironment();
     UpdateDecimalMark();
 
-    auto instance = std::make_unique<TSingleInstance>(TSingleInstance::RuntimeFolder());
-    SetSettingsLockFolder(TSingleInstance::RuntimeFolder().toStdString()); // the writers' lock
+    // The user's private runtime folder holds the instance's socket and lock
+    // and the lock that settings writers take in turn.
+    const QString runtimeFolder = TSingleInstance::RuntimeFolder();
+    auto instance = std::make_unique<TSingleInstance>(runtimeFolder);
     // A launcher's startup id goes to the running instance: with its time the
     // instance may take the focus from the window the user typed in before.
     switch (instance->Claim(qgetenv("DESKTOP_STARTUP_ID"))) {
@@ -102,6 +105,7 @@ int main(int argc, char* argv[]) {
     case TSingleInstance::TClaim::Unavailable: // no private folder: run all the same
         break;
     }
+    SetSettingsLockFolder(QFile::encodeName(runtimeFolder).toStdString());
 
     PreferX11();
     QApplication app(argc, argv);
