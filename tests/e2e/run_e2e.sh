@@ -98,14 +98,6 @@ start_numerka() {
     numerka_pid=$!
     started_here "$numerka_pid"
 }
-# How many processes run this test's copy of the program.
-numerka_processes() {
-    local proc count=0
-    for proc in /proc/[0-9]*; do
-        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$app/numerka" ] && count=$((count + 1))
-    done
-    echo "$count"
-}
 # Closes the main window as a user does (Alt+F4 through the window manager)
 # and checks that the program ends with exit code 0.
 close_main() {
@@ -463,7 +455,7 @@ until [ -n "$main" ]; do
 done
 shown_ms=$(($(now_ms) - ended))
 kill -0 "$numerka_pid" 2>/dev/null || fail "the start during the close did not keep running"
-running=$(numerka_processes)
+running=$(processes_running "$app/numerka")
 [ "$running" -eq 1 ] || fail "$running Numerka processes run after a start during the close"
 ok "a start while the window closes runs once the old instance has ended (its window $shown_ms ms after)"
 

@@ -52,14 +52,6 @@ cp "$numerka" "$app/numerka"
 # read-only folder would not stop root, who runs the tests in CI.)
 mkdir "$app/numerka.ini"
 
-# How many processes run this test's copy of the program.
-numerka_processes() {
-    local proc count=0
-    for proc in /proc/[0-9]*; do
-        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$app/numerka" ] && count=$((count + 1))
-    done
-    echo "$count"
-}
 
 "$app/numerka" >>"$work/numerka.log" 2>&1 &
 first_pid=$!
@@ -94,7 +86,7 @@ xdotool key Return
 wait_until 10 "the first instance to end once its box was answered" process_ended "$first_pid"
 wait "$first_pid" || fail "the first instance ended with exit code $?"
 wait_until 10 "the waiting start's main window" has_main_window "$second_pid"
-[ "$(numerka_processes)" -eq 1 ] || fail "$(numerka_processes) Numerka processes run"
+[ "$(processes_running "$app/numerka")" -eq 1 ] || fail "$(processes_running "$app/numerka") Numerka processes run"
 ok "once the box is answered the waiting start shows its window, and one Numerka runs"
 
 # The second instance ends as the first did: its close shows the box too.

@@ -208,6 +208,14 @@ activate() {
 }
 is_iconic() { [[ $(xprop -id "$1" WM_STATE 2>/dev/null) == *'window state: Iconic'* ]]; }
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
+# processes_running PROGRAM: how many processes run that executable.
+processes_running() {
+    local proc count=0
+    for proc in /proc/[0-9]*; do
+        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$1" ] && count=$((count + 1))
+    done
+    echo "$count"
+}
 
 # The clipboard's text, as a program pasting it gets it.
 clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null; }
