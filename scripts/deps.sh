@@ -12,6 +12,7 @@ packages+=(qt6-translations-l10n)
 if [ "$what" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-utils
                openbox imagemagick desktop-file-utils
+               x11-xkb-utils  # setxkbmap: the keypad under the Czech layout
                locales clang libclang-rt-14-dev)
     packages+=(appstream)  # appstreamcli: the install test validates the AppStream metainfo
     packages+=(man-db)     # man and lexgrog: the manual page test renders numerka-calc.1
