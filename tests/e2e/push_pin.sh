@@ -25,9 +25,9 @@ differing_pixels() {
 }
 
 is_above() { [[ $(xprop -id "$1" _NET_WM_STATE 2>/dev/null) == *_NET_WM_STATE_ABOVE* ]]; }
-# The pin's click makes the main window anew (with a new id): main_on_top and
-# main_not_on_top look for the window shown now, leave its id in main, and
-# succeed when it is on top (not on top).
+# main_on_top and main_not_on_top look for the window shown now (the pin keeps
+# its window; should a click ever make it anew, the new id is found), leave
+# its id in main, and succeed when it is on top (not on top).
 main_on_top() {
     main=$(visible_window '^Numerka$')
     [ -n "$main" ] && is_above "$main"
@@ -66,8 +66,8 @@ pin_looks_released() {
 # keeping both as $out/pin-released$SUFFIX.png and $out/pin-pressed$SUFFIX.png.
 # Fails unless at least 150 of every 816 pixels differ by more than 15 %
 # (150 x SCALE x SCALE of the scaled button). Then clicks again and fails
-# unless the button looks released again. The pin's click makes the window
-# anew: main holds the new window's id afterwards.
+# unless the button looks released again. main holds the id of the window
+# shown afterwards.
 check_push_pin_states() {
     pin_scale=$1
     pin_released=$out/pin-released$2.png
