@@ -4,7 +4,8 @@
 // tips window (which shows itself first when ShowTips is on), then the event
 // loop runs until the main window closes.
 
-#include "engine/NumberText.h"
+#include "engine/DecimalMark.h"
+#include "engine/Extended.h"
 #include "settings/SettingsFile.h"
 #include "shell/SingleInstance.h"
 #include "shell/WindowActivation.h"

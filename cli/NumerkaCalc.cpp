@@ -1,5 +1,6 @@
 #include "cli/NumerkaCalc.h"
 
+#include "engine/Digit.h"
 #include "engine/Exceptions.h"
 #include "engine/NumberText.h"
 #include "engine/uCalc.h"

@@ -1,7 +1,8 @@
 // numerka-calc: see cli/NumerkaCalc.h.
 
 #include "cli/NumerkaCalc.h"
-#include "engine/NumberText.h"
+#include "engine/DecimalMark.h"
+#include "engine/Extended.h"
 
 #include <iostream>
 #include <new>

@@ -1,5 +1,6 @@
 #include "engine/NumberText.h"
 
+#include "engine/Digit.h"
 #include "engine/Exceptions.h"
 
 #include <cmath>
@@ -40,7 +41,7 @@ const Extended Pow10Units[32] = {
     1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L,
 };
 // 10^(32*j); entry 0 is unused.
-const Extended Pow10Thirties[16] = {
+const Extended Pow10ThirtyTwos[16] = {
     1e0L,   1e32L,  1e64L,  1e96L,  1e128L, 1e160L, 1e192L, 1e224L,
     1e256L, 1e288L, 1e320L, 1e352L, 1e384L, 1e416L, 1e448L, 1e480L,
 };
@@ -210,7 +211,7 @@ Extended ScalePow10(Extended x, int n) {
     if (n > 0) {
         x *= Pow10Units[k];
         if (j != 0)
-            x *= Pow10Thirties[j];
+            x *= Pow10ThirtyTwos[j];
         // Only a positive n can reach 5120 and beyond; the result has long
         // overflowed by then, but stays a plain product.
         for (; i > 9; i -= 9)
@@ -220,7 +221,7 @@ Extended ScalePow10(Extended x, int n) {
     } else {
         x /= Pow10Units[k];
         if (j != 0)
-            x /= Pow10Thirties[j];
+            x /= Pow10ThirtyTwos[j];
         if (i != 0)
             x /= Pow10Big[i];
     }
@@ -229,7 +230,7 @@ Extended ScalePow10(Extended x, int n) {
 
 namespace {
 
-// The 15-digit decimal form of a value, shared by DecimalForm and ResultText.
+// The 15-digit decimal form of a value, which ResultText writes.
 struct TDigits {
     enum TKind { Zero, NonFinite, Finite } Kind; // Zero also for subnormals
     bool Negative;
@@ -312,19 +313,6 @@ char* WriteFractionForm(const TDigits& d, char mark, char* p) {
 }
 
 } // namespace
-
-TDecimalForm DecimalForm(Extended v) {
-    TDecimalForm form;
-    const TDigits d = Decompose(v);
-    // Zero, negative zero and subnormals: the empty form. Infinities and NaN
-    // have no decimal form and get the empty one too.
-    if (d.Kind != TDigits::Finite)
-        return form;
-    form.Negative = d.Negative;
-    form.Exponent = d.Exponent;
-    form.Digits.assign(d.Digits, static_cast<std::size_t>(d.Count));
-    return form;
-}
 
 std::size_t ResultTextTo(Extended v, char* out) {
     const TDigits d = Decompose(v);

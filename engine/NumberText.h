@@ -10,29 +10,16 @@
 #include <cstddef>
 #include <string>
 
-// "0" to "9"; no other byte, whatever the locale.
-inline bool IsDigit(char c) {
-    return static_cast<unsigned char>(c - '0') <= 9;
-}
-
 // x scaled by 10^n through the three power tables (10^k for k < 32,
 // 10^(32j) for j < 16, 10^(512i)), one rounded extended operation per table:
 // ScalePow10(7, 4918) == 7 * 1e22L * 1e288L * 1e4608L, ScalePow10(7, -2) ==
 // 7 / 1e2L. n <= -5120 gives 0 whatever x is.
 Extended ScalePow10(Extended x, int n);
 
-// 0.d1d2d3... x 10^Exponent, 15 significant digits, half up decided by d16:
-// DecimalForm(-2.5L) == {true, 1, "25"}. Zero, negative zero and subnormals
-// (and the non-finite values, which have no decimal form) give {false, 0, ""}.
-struct TDecimalForm {
-    bool Negative = false; // never true for zero
-    int Exponent = 0;      // X
-    std::string Digits;    // no leading or trailing zeros; empty for zero
-};
-TDecimalForm DecimalForm(Extended v);
-
-// The decimal exponents X of 0.d1d2... x 10^X that ResultText writes plainly;
-// beyond either bound it writes the exponent form. They are the general
+// ResultText writes a value's decimal form, 0.d1d2d3... x 10^X with 15
+// significant digits rounded half up as d16 decides (-2.5 is -0.25 x 10^1).
+// These are the exponents X that it writes plainly; beyond either bound it
+// writes the exponent form. They are the general
 // format's rule at 15 digits (C's "%.15G"): the exponent form when the power
 // X - 1 is below -4 or at least the 15 digits of the precision.
 // Up to 15 whole digits: 999999999999999 (X = 15) is plain, 1E15 (X = 16) is not.

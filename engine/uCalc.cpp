@@ -1,5 +1,6 @@
 #include "engine/uCalc.h"
 
+#include "engine/Digit.h"
 #include "engine/Extended.h"
 
 #include <algorithm>

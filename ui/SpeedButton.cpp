@@ -3,8 +3,24 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
+namespace {
+
+// The shades of the down state, as QColor::darker and QColor::lighter take
+// them: in percent of the colour they start from (darker(130) divides its
+// value by 1.3).
+// The face, against the palette's button colour: dark enough to tell down
+// from up at a glance, light enough to keep the pin readable.
+constexpr int DownFaceDarker = 130;
+// The light falling on the face's bottom and right edges.
+constexpr int LitEdgeLighter = 125;
+// The shadow along its top and left edges, and the fainter one inside it.
+constexpr int DeepShadowDarker = 170;
+constexpr int ShadowDarker = 125;
+
+} // namespace
+
 QColor TSpeedButton::DownFaceColor() const {
-    return palette().color(QPalette::Button).darker(130);
+    return palette().color(QPalette::Button).darker(DownFaceDarker);
 }
 
 void TSpeedButton::paintEvent(QPaintEvent* event) {
@@ -26,13 +42,13 @@ void TSpeedButton::paintEvent(QPaintEvent* event) {
     const QRect face = rect().adjusted(1, 1, -1, -1);
     const QColor faceColor = DownFaceColor();
     painter.fillRect(face, faceColor);
-    const QColor light = faceColor.lighter(125);
+    const QColor light = faceColor.lighter(LitEdgeLighter);
     painter.fillRect(QRect(face.left(), face.bottom(), face.width(), 1), light);
     painter.fillRect(QRect(face.right(), face.top(), 1, face.height()), light);
-    const QColor deepShadow = faceColor.darker(170);
+    const QColor deepShadow = faceColor.darker(DeepShadowDarker);
     painter.fillRect(QRect(face.left(), face.top(), face.width(), 1), deepShadow);
     painter.fillRect(QRect(face.left(), face.top(), 1, face.height()), deepShadow);
-    const QColor shadow = faceColor.darker(125);
+    const QColor shadow = faceColor.darker(ShadowDarker);
     painter.fillRect(QRect(face.left() + 1, face.top() + 1, face.width() - 2, 1), shadow);
     painter.fillRect(QRect(face.left() + 1, face.top() + 1, 1, face.height() - 2), shadow);
 

@@ -1,5 +1,5 @@
-// ResultText, DecimalForm, ReadNumber, ScalePow10, DisplayText and the error
-// box text.
+// ResultText and the decimal form it writes, ReadNumber, ScalePow10,
+// DisplayText and the error box text.
 
 #include "engine/Exceptions.h"
 #include "engine/NumberText.h"
@@ -136,7 +136,46 @@ TEST(ResultText, ResultTextToWritesTheSameTextWithoutATerminator) {
     EXPECT_EQ(buffer[ResultTextCapacity], 'x');
 }
 
-// ---- DecimalForm -----------------------------------------------------------
+// ---- The decimal form ResultText writes -----------------------------------
+
+// The decimal form a ResultText text shows ("," as DecimalMark), read back
+// from the text alone: the sign, the exponent X of 0.d1d2... x 10^X and the
+// digits without leading or trailing zeros ("-2,5" -> {true, 1, "25"},
+// "0,0001" -> {false, -3, "1"}, "1E15" -> {false, 16, "1"}).
+struct ShownForm {
+    bool Negative = false;
+    int Exponent = 0;
+    std::string Digits;
+};
+
+ShownForm FormShownBy(const std::string& text) {
+    ShownForm form;
+    std::size_t at = 0;
+    if (at < text.size() && text[at] == '-') {
+        form.Negative = true;
+        ++at;
+    }
+    const std::size_t e = text.find('E');
+    const std::string mantissa = text.substr(at, e == std::string::npos ? e : e - at);
+    const int power = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+    const std::size_t mark = mantissa.find(',');
+    int whole = static_cast<int>(mark == std::string::npos ? mantissa.size() : mark);
+    std::string digits;
+    for (char c : mantissa)
+        if (c != ',')
+            digits += c;
+    while (!digits.empty() && digits.front() == '0') {
+        digits.erase(0, 1);
+        --whole;
+    }
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    if (digits.empty())
+        return ShownForm{form.Negative, 0, ""};
+    form.Exponent = whole + power;
+    form.Digits = digits;
+    return form;
+}
 
 struct FormRow {
     const char* Name;
@@ -160,12 +199,14 @@ const FormRow FormRows[] = {
 
 class DecimalFormTable : public ::testing::TestWithParam<FormRow> {};
 
-TEST_P(DecimalFormTable, GivesSignExponentAndDigits) {
+TEST_P(DecimalFormTable, ResultTextShowsSignExponentAndDigits) {
     const FormRow& row = GetParam();
-    const TDecimalForm form = DecimalForm(row.Value);
-    EXPECT_EQ(form.Negative, row.Negative);
-    EXPECT_EQ(form.Exponent, row.Exponent);
-    EXPECT_EQ(form.Digits, row.Digits);
+    MarkGuard guard(',');
+    const std::string text = ResultText(row.Value);
+    const ShownForm form = FormShownBy(text);
+    EXPECT_EQ(form.Negative, row.Negative) << text;
+    EXPECT_EQ(form.Exponent, row.Exponent) << text;
+    EXPECT_EQ(form.Digits, row.Digits) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DecimalFormTable, ::testing::ValuesIn(FormRows),
