@@ -2,6 +2,7 @@
 
 #include "engine/Digit.h"
 #include "engine/Exceptions.h"
+#include "engine/InputText.h"
 #include "engine/NumberText.h"
 #include "engine/uCalc.h"
 
@@ -13,7 +14,9 @@ const char* const NumerkaCalcUsage =
     "       numerka-calc --help | --version\n"
     "Evaluates each EXPR or, when there is none, each line of standard input, and\n"
     "writes one line per expression: the result, \"Error: \" and the calculation\n"
-    "error, or the message of a fault. An empty expression counts as 0.\n"
+    "error, or the message of a fault. An empty expression counts as 0. Spaces\n"
+    "are ignored, also the no-break and thin spaces that group thousands in Czech\n"
+    "text (U+00A0, U+202F, U+2009).\n"
     "\n"
     "  --decimal-mark=C  read and write C (one byte, not a digit) as the decimal\n"
     "                    mark instead of the locale's\n"
@@ -109,10 +112,12 @@ int RunNumerkaCalc(const std::vector<std::string>& args, std::istream& in, std::
     if (markGiven)
         DecimalMark = mark;
 
+    // Each expression is read as the window reads a paste: the spaces that
+    // group thousands in Czech text are plain spaces ("1 250,50" with U+00A0).
     bool ok = true;
     if (!expressions.empty()) {
         for (const std::string* expr : expressions)
-            out << CalcLine(*expr, normalized, ok) << '\n';
+            out << CalcLine(WithPlainSpaces(*expr), normalized, ok) << '\n';
     } else {
         std::string line;
         while (std::getline(in, line)) {
@@ -120,7 +125,7 @@ int RunNumerkaCalc(const std::vector<std::string>& args, std::istream& in, std::
             // keeps a "\r" of its own.
             if (!in.eof() && !line.empty() && line.back() == '\r')
                 line.pop_back();
-            out << CalcLine(line, normalized, ok) << '\n';
+            out << CalcLine(WithPlainSpaces(line), normalized, ok) << '\n';
         }
     }
     out.flush();

@@ -80,6 +80,22 @@ const RunRow RunRows[] = {
     {"version_before_help", {"--version", "--help"}, "", VersionLine, 0},
     {"help_before_version", {"--help", "--version"}, "", NumerkaCalcUsage, 0},
     {"double_dash_makes_version_an_expression", {"--", "--version"}, "", "Error: Jiná chyba.\n", 1},
+    // Thousands grouped as Czech text groups them read as plain spaces.
+    {"no_break_space_in_an_argument", {"1\u00A0250,50*2"}, "", "2501\n", 0},
+    {"narrow_no_break_space_in_an_argument", {"1\u202F250,50*2"}, "", "2501\n", 0},
+    {"thin_space_in_an_argument", {"1\u2009250,50*2"}, "", "2501\n", 0},
+    {"grouping_spaces_in_lines",
+     {},
+     "1\u00A0250,50*2\n1\u202F250,50*2\r\n1\u2009250,50*2\n1 250,50*2",
+     "2501\n2501\n2501\n2501\n",
+     0},
+    {"grouping_spaces_normalized_away",
+     {"--normalized", "--decimal-mark=,", "12\u202F345,5/2"},
+     "",
+     "6172,75\t12345,5/2\n",
+     0},
+    {"grouping_space_alone_is_a_space", {"\u00A0"}, "", "Error: Jiná chyba.\n", 1},
+    {"figure_space_is_no_grouping_space", {"1\u2007000"}, "", "Error: Chybný výraz.\n", 1},
 };
 
 class CliRun : public ::testing::TestWithParam<RunRow> {
@@ -207,6 +223,17 @@ TEST(NumerkaCalcProcess, TakesArgumentsAndTheLocaleMark) {
     const ProcessResult r = RunProgram({"7/2", "--normalized", "2(3)"}, "");
     EXPECT_EQ(r.Output, "3.5\t7/2\n6\t2*(3)\n");
     EXPECT_EQ(r.Status, 0);
+}
+
+// Czech grouping spaces as a terminal passes them, in an argument and on a
+// line of standard input.
+TEST(NumerkaCalcProcess, ReadsCzechGroupingSpaces) {
+    const ProcessResult r = RunProgram({"1\u00A0250,50*2"}, "");
+    EXPECT_EQ(r.Output, "2501\n");
+    EXPECT_EQ(r.Status, 0);
+    const ProcessResult lines = RunProgram({}, "1\u202F250,50*2\n1\u2009250,50*2\n");
+    EXPECT_EQ(lines.Output, "2501\n2501\n");
+    EXPECT_EQ(lines.Status, 0);
 }
 
 TEST(NumerkaCalcProcess, PrintsTheVersion) {
