@@ -1,6 +1,7 @@
 #include "controls/uCompCalcMemo.h"
 
 #include "controls/CalcKeyFilter.h"
+#include "engine/InputText.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -175,11 +176,17 @@ void TcompCalcMemo::keyPressEvent(QKeyEvent* event) {
 }
 
 void TcompCalcMemo::insertFromMimeData(const QMimeData* source) {
-    // A paste from the context menu or a middle click: the wrap mode is
-    // switched before a long text arrives.
-    if (source && source->hasText())
-        FitWrapMode(document()->characterCount() - 1 + source->text().size());
-    QPlainTextEdit::insertFromMimeData(source);
+    // A paste from the context menu or a middle click. It reads the spaces
+    // that group thousands in Czech text as plain spaces, as the window's
+    // paste does, and the wrap mode is switched before a long text arrives.
+    if (!source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QMimeData plain;
+    plain.setText(QString::fromStdString(WithPlainSpaces(source->text().toStdString())));
+    FitWrapMode(document()->characterCount() - 1 + plain.text().size());
+    QPlainTextEdit::insertFromMimeData(&plain);
 }
 
 void TcompCalcMemo::inputMethodEvent(QInputMethodEvent* event) {
