@@ -2,8 +2,6 @@
 
 #include "controls/uCompCalcEdit.h"
 #include "controls/uCompCalcMemo.h"
-#include "engine/NumberText.h"
-#include "engine/uCalc.h"
 #include "settings/SettingsFile.h"
 #include "ui/Accessibility.h"
 #include "ui/ErrorBox.h"
@@ -16,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QColor>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -147,7 +146,7 @@ void TfrmMain::ConnectControls() {
 
 void TfrmMain::FormCreate() {
     FTipsFocusCount = 0;
-    FHistory = THistory();
+    FSession.ResetHistory();
     {
         TIniFile settings(FSettingsPath);
         const int32_t left = settings.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200);
@@ -168,72 +167,27 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::Count() {
-    if (CompCalcMemo->Text().isEmpty()) {
-        CompCalcMemo->SetText(QStringLiteral("0"));
-        CompCalcMemo->SetSelection(0, 1);
-    }
-    const std::string expression = ToBytes(CompCalcMemo->Text());
-    bool isError = false;
-    std::string errMsg;
-    const Extended value = TCalc::Calculate(expression, isError, errMsg);
-    if (isError) {
-        ShowAnswer(QStringLiteral("Error: ") + FromBytes(errMsg), PureRed);
-        return;
-    }
-    if (!FHistory.HistoryBrowsing()) {
-        FHistory.RecordHistory(expression);
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        // Narrowing to double may raise EOverflow (1E310 fits extended only):
-        // the input stays recorded, the clipboard empty, the result field as
-        // it was.
-        clipboard->setText(FromBytes(DisplayText(value)));
-    }
-    // While browsing, the narrowing fails only below, the field already black.
-    compCalcEdit->SetFontColor(Qt::black);
-    ShowAnswer(FromBytes(DisplayText(value)), Qt::black);
-}
-
-void TfrmMain::ShowAnswer(const QString& text, const QColor& color) {
-    compCalcEdit->SetFontColor(color);
-    compCalcEdit->SetText(text);
-    FAnnouncer->Announce(text);
+    Apply(FSession.Count(InputBytes()));
 }
 
 void TfrmMain::btnAnswerClick() {
-    compCalcEdit->SetFontColor(Qt::black);
-    Count();
-    CompCalcMemo->setFocus();
+    Apply(FSession.Equals(InputBytes()));
 }
 
 void TfrmMain::btnAnswerPlusClick() {
-    CompCalcMemo->SetText(compCalcEdit->Text());
-    if (!FHistory.HistoryBrowsing()) {
-        FHistory.RecordHistory(ToBytes(CompCalcMemo->Text()));
-    }
-    CompCalcMemo->setFocus();
-    CompCalcMemo->SetSelection(CompCalcMemo->Text().length(), 0);
+    Apply(FSession.CarryOn(ToBytes(compCalcEdit->Text())));
 }
 
 void TfrmMain::EnterCommand() {
-    FHistory.Reset();
-    Count();
-    CompCalcMemo->setFocus();
+    Apply(FSession.Enter(InputBytes()));
 }
 
 void TfrmMain::CtrlEnterCommand() {
-    FHistory.Reset();
-    Count();
-    btnAnswerPlusClick();
-    CompCalcMemo->setFocus();
+    Apply(FSession.CtrlEnter(InputBytes()));
 }
 
 void TfrmMain::btnClearAllClick() {
-    compCalcEdit->SetFontColor(Qt::black);
-    CompCalcMemo->SetText(QStringLiteral("0"));
-    compCalcEdit->SetText(QString());
-    CompCalcMemo->setFocus();
-    CompCalcMemo->SelectAll(); // the next typed character replaces the "0"
+    Apply(FSession.Clear());
 }
 
 void TfrmMain::spbAlwaysOnTopClick() {
@@ -250,22 +204,62 @@ void TfrmMain::BitBtn1Click() {
 }
 
 void TfrmMain::HistoryStepBack() {
-    if (const std::optional<std::string> text = FHistory.StepBack()) {
-        ShowHistoryEntry(*text);
-    }
+    Apply(FSession.StepBack());
 }
 
 void TfrmMain::HistoryStepForward() {
-    if (const std::optional<std::string> text = FHistory.StepForward()) {
-        ShowHistoryEntry(*text);
-    }
+    Apply(FSession.StepForward());
 }
 
-void TfrmMain::ShowHistoryEntry(const std::string& text) {
-    CompCalcMemo->SetText(FromBytes(text));
-    Count();
-    CompCalcMemo->SetSelection(CompCalcMemo->Text().length(), 0);
-    CompCalcMemo->setFocus();
+std::string TfrmMain::InputBytes() const {
+    return ToBytes(CompCalcMemo->Text());
+}
+
+TFocus TfrmMain::FocusOf(const QWidget* focused) const {
+    if (focused == CompCalcMemo) {
+        return TFocus::Input;
+    }
+    return focused == compCalcEdit ? TFocus::Result : TFocus::Other;
+}
+
+void TfrmMain::Apply(const TSessionView& view) {
+    if (view.Input) {
+        CompCalcMemo->SetText(FromBytes(*view.Input));
+    }
+    switch (view.Selection) {
+    case TInputSelection::Kept:
+        break;
+    case TInputSelection::All:
+        CompCalcMemo->SelectAll();
+        break;
+    case TInputSelection::AtEnd:
+        CompCalcMemo->SetSelection(CompCalcMemo->Text().length(), 0);
+        break;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (view.ClearClipboard) {
+        clipboard->clear();
+    }
+    if (view.ClipboardText) {
+        clipboard->setText(FromBytes(*view.ClipboardText));
+    }
+    if (view.Colour) {
+        compCalcEdit->SetFontColor(*view.Colour == TAnswerColour::Red ? PureRed
+                                                                      : QColor(Qt::black));
+    }
+    if (view.Answer) {
+        const QString answer = FromBytes(*view.Answer);
+        compCalcEdit->SetText(answer);
+        if (!answer.isEmpty()) {
+            FAnnouncer->Announce(answer);
+        }
+    }
+    if (view.FocusInput) {
+        CompCalcMemo->setFocus();
+    }
+    if (view.Fault) {
+        std::rethrow_exception(view.Fault); // to the error box, through Guarded
+    }
 }
 
 void TfrmMain::FormActivate() {
@@ -291,24 +285,18 @@ void TfrmMain::ClearResultOnKey(QWidget* focused) {
 }
 
 void TfrmMain::CopyCommand(QWidget* focused) {
-    // Always the whole text, not the selection.
-    if (focused == CompCalcMemo) {
-        QGuiApplication::clipboard()->setText(CompCalcMemo->Text());
-    } else if (focused == compCalcEdit) {
-        QGuiApplication::clipboard()->setText(compCalcEdit->Text());
-    }
+    Apply(FSession.Copy(FocusOf(focused), InputBytes(), ToBytes(compCalcEdit->Text())));
 }
 
 void TfrmMain::PasteCommand(QWidget* focused) {
-    if (focused == CompCalcMemo) {
-        QString text = CompCalcMemo->Text();
-        text.remove(CompCalcMemo->SelStart(), CompCalcMemo->SelLength());
-        CompCalcMemo->SetText(text);
-    }
-    // Appended at the end, not at the caret, and not filtered.
-    const QString text = CompCalcMemo->Text() + QGuiApplication::clipboard()->text();
-    CompCalcMemo->SetText(text);
-    CompCalcMemo->SetSelection(text.length(), 0);
+    // The selection's place in the UTF-8 text the session works on.
+    const QString text = CompCalcMemo->Text();
+    const int start = CompCalcMemo->SelStart();
+    const int length = CompCalcMemo->SelLength();
+    const std::size_t startBytes = ToBytes(text.left(start)).size();
+    const std::size_t lengthBytes = ToBytes(text.mid(start, length)).size();
+    Apply(FSession.Paste(ToBytes(text), startBytes, lengthBytes, FocusOf(focused),
+                         ToBytes(QGuiApplication::clipboard()->text())));
 }
 
 void TfrmMain::FormClose() {
@@ -321,7 +309,7 @@ void TfrmMain::FormClose() {
         settings.UpdateFile();
     }
     ReleaseTips(true);
-    FHistory = THistory();
+    FSession.ResetHistory();
 }
 
 void TfrmMain::AdoptTips(std::unique_ptr<TFrmTips> tips) {
@@ -349,7 +337,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
             // and the tips window is released without trying the file again,
             // so that one box is all the user sees.
             ReleaseTips(false);
-            FHistory = THistory();
+            FSession.ResetHistory();
         }
     }
     event->accept();

@@ -6,7 +6,7 @@
 //
 // Reading this code:
 // - Names: classes start with T (TfrmMain, TCalc, THistory), their fields
-//   with F (FHistory, FPos), error classes with E (EOverflow); a u starts the
+//   with F (FSession, FPos), error classes with E (EOverflow); a u starts the
 //   files of the windows, the fields and the evaluator (uFrmCalc, uCalc).
 // - Window event handlers are named after what they answer: Form* for the
 //   window's own events (FormCreate at construction, FormActivate, FormClose,
@@ -14,11 +14,14 @@
 //   Each runs inside Guarded (ui/ErrorBox.h): a fault ends that handler and
 //   shows the error box; the program goes on.
 // - Controls keep their designer names (listed with the fields below).
-// - Where the window's jobs live: the layout (BuildLayout), the commands, the
-//   history steps, the clipboard keys, the settings and the tips window's
-//   lifetime in uFrmCalc.cpp; the key map in uFrmCalcKeys.cpp; switching the
-//   stay-on-top style in StayOnTop.cpp; what a screen reader finds in
-//   Accessibility.cpp.
+// - Where the window's jobs live: what the commands do (calculating, the
+//   history steps, carrying a result on, clearing, the clipboard keys) is
+//   decided by TCalcSession (session/CalcSession.h), which also holds the
+//   history; the window hands it its controls' texts and applies the
+//   TSessionView it gets back (Apply). The layout (BuildLayout), the settings
+//   and the tips window's lifetime are in uFrmCalc.cpp; the key map in
+//   uFrmCalcKeys.cpp; switching the stay-on-top style in StayOnTop.cpp; what
+//   a screen reader finds in Accessibility.cpp.
 // - A key runs in three steps: the window's preview (eventFilter on every
 //   control, PreviewKey), then its key-down logic (FormKeyDown: a table of
 //   the keys it knows: Esc, Alt+arrows, Ctrl+Enter, Ctrl+C, Ctrl+V), then its
@@ -26,18 +29,18 @@
 //   the focused control get the key, where the input field filters typed
 //   characters (controls/CalcKeyFilter.h).
 // - Where the rest lives: the evaluator in engine/uCalc.h, number text and
-//   the shown line (DisplayText) in engine/NumberText.h, the history in
+//   the shown line (DisplayText) in engine/NumberText.h, the history list in
 //   engine/History.h, the settings file in settings/, single instance in
 //   shell/, the program's start in app/main.cpp.
 
-#include "engine/History.h"
+#include "session/CalcSession.h"
 
 #include <QWidget>
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
-class QColor;
 class QKeyEvent;
 class QPushButton;
 class QToolButton;
@@ -72,12 +75,13 @@ public:
     // destroyed if it never closed.
     void AdoptTips(std::unique_ptr<TFrmTips> tips);
 
-    const THistory& CalcHistory() const { return FHistory; }
+    const THistory& CalcHistory() const { return FSession.CalcHistory(); }
     // How often an activation handed the focus to the tips window (at most 1).
     int TipsFocusCount() const { return FTipsFocusCount; }
 
     // The commands. Each may raise (EConvertError, EOverflow, a refused
     // settings write); the window runs them guarded from its event handlers.
+    // What each calculating command does is TCalcSession's; see there.
 
     // The calculation command (it counts nothing: it calculates): the input
     // text's value (or its error, in red) in the result field; outside
@@ -118,8 +122,9 @@ private:
     // The key map (uFrmCalcKeys.cpp). PreviewKey: the preview of one key
     // event sent to the window's control focused, which runs the two steps
     // below; true when the event is taken (the control does not receive it).
+    // FormKeyDown: true when the key's row takes it.
     bool PreviewKey(QWidget* focused, const QKeyEvent* event);
-    void FormKeyDown(QWidget* focused, int key, Qt::KeyboardModifiers modifiers);
+    bool FormKeyDown(QWidget* focused, int key, Qt::KeyboardModifiers modifiers);
     void FormKeyPress(QChar key);
 
     void CopyCommand(QWidget* focused);  // Ctrl+C
@@ -127,10 +132,15 @@ private:
     // Empties the result field as the user starts something new, unless the
     // result field itself has the focus.
     void ClearResultOnKey(QWidget* focused);
-    void ShowHistoryEntry(const std::string& text);
-    // The one way a calculation's answer reaches the result field: a result
-    // in black or "Error: " and the message in red. A screen reader speaks it.
-    void ShowAnswer(const QString& text, const QColor& color);
+
+    // The input field's text as the session reads it (UTF-8).
+    std::string InputBytes() const;
+    TFocus FocusOf(const QWidget* focused) const;
+    // The one way a command's outcome reaches the controls: the input field,
+    // the clipboard, the result field (an answer in black, or "Error: " and
+    // the message in red; a screen reader is told each answer) and the focus,
+    // as view says; then its fault, if any, is raised for the error box.
+    void Apply(const TSessionView& view);
     // The one place the tips window is released: hidden, ShowTips written
     // unless saveShowTips is false, destroyed; FrmTips cleared first.
     void ReleaseTips(bool saveShowTips);
@@ -139,7 +149,8 @@ private:
     TAnnouncer* FAnnouncer = nullptr;
     std::unique_ptr<TFrmTips> FTips;
     std::filesystem::path FSettingsPath;
-    THistory FHistory;
+    // The history and what each command makes of the controls' texts.
+    TCalcSession FSession;
     int FTipsFocusCount = 0;
     bool FClosed = false;
 };

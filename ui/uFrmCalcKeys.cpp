@@ -82,49 +82,64 @@ bool TfrmMain::PreviewKey(QWidget* focused, const QKeyEvent* event) {
         return false;
     }
 
-    FormKeyDown(focused, key, modifiers);
+    // The key-down step takes the keys its table says (a handler that raises
+    // ends the preview there, and the key is taken then too).
+    const bool taken = FormKeyDown(focused, key, modifiers);
     const QChar character = TypedCharacter(key, modifiers, event->text());
     if (!character.isNull()) {
         FormKeyPress(character);
     }
 
-    // Taken: Alt+arrows, which the history steps own (a button would move the
-    // focus on them), and a modified Enter on a button (it must not click).
-    const bool alt = modifiers.testFlag(Qt::AltModifier);
-    return (alt && (key == Qt::Key_Left || key == Qt::Key_Right)) || (IsEnter(key) && onButton);
+    // Also taken: a modified Enter on a button (it must not click).
+    return taken || (IsEnter(key) && onButton);
 }
 
-void TfrmMain::FormKeyDown(QWidget* focused, int key, Qt::KeyboardModifiers modifiers) {
+bool TfrmMain::FormKeyDown(QWidget* focused, int key, Qt::KeyboardModifiers modifiers) {
     // The keys the window knows. Each runs its command when the modifiers its
     // row needs are held (others may be held as well); without them, or
     // without a command, the key does nothing. Every other key, Shift and
     // Ctrl on their own included, empties the result field.
     using TCommand = void (*)(TfrmMain & window, QWidget * focused);
+    // What the focused control then gets of a key whose command ran.
+    enum TAfter {
+        Passes, // the control processes the key as well
+        Taken,  // the control never sees it: the history steps own the
+                // Alt+arrows, which a focused button would take as a move
+                // of the focus
+    };
     struct TKeyRow {
         int key;
         Qt::KeyboardModifiers needs;
         TCommand command;
+        TAfter after;
     };
     static const TKeyRow KnownKeys[] = {
         // Enter without Ctrl: its command comes with its character.
-        {Qt::Key_Return, Qt::ControlModifier, [](TfrmMain& w, QWidget*) { w.CtrlEnterCommand(); }},
-        {Qt::Key_Enter, Qt::ControlModifier, [](TfrmMain& w, QWidget*) { w.CtrlEnterCommand(); }},
-        {Qt::Key_Alt, Qt::NoModifier, nullptr},
-        {Qt::Key_Escape, Qt::NoModifier, [](TfrmMain& w, QWidget*) { w.btnClearAllClick(); }},
-        {Qt::Key_Left, Qt::AltModifier, [](TfrmMain& w, QWidget*) { w.HistoryStepBack(); }},
-        {Qt::Key_Right, Qt::AltModifier, [](TfrmMain& w, QWidget*) { w.HistoryStepForward(); }},
-        {Qt::Key_C, Qt::ControlModifier, [](TfrmMain& w, QWidget* f) { w.CopyCommand(f); }},
-        {Qt::Key_V, Qt::ControlModifier, [](TfrmMain& w, QWidget* f) { w.PasteCommand(f); }},
+        {Qt::Key_Return, Qt::ControlModifier, [](TfrmMain& w, QWidget*) { w.CtrlEnterCommand(); },
+         Passes},
+        {Qt::Key_Enter, Qt::ControlModifier, [](TfrmMain& w, QWidget*) { w.CtrlEnterCommand(); },
+         Passes},
+        {Qt::Key_Alt, Qt::NoModifier, nullptr, Passes},
+        {Qt::Key_Escape, Qt::NoModifier, [](TfrmMain& w, QWidget*) { w.btnClearAllClick(); },
+         Passes},
+        {Qt::Key_Left, Qt::AltModifier, [](TfrmMain& w, QWidget*) { w.HistoryStepBack(); }, Taken},
+        {Qt::Key_Right, Qt::AltModifier, [](TfrmMain& w, QWidget*) { w.HistoryStepForward(); },
+         Taken},
+        {Qt::Key_C, Qt::ControlModifier, [](TfrmMain& w, QWidget* f) { w.CopyCommand(f); }, Passes},
+        {Qt::Key_V, Qt::ControlModifier, [](TfrmMain& w, QWidget* f) { w.PasteCommand(f); },
+         Passes},
     };
     for (const TKeyRow& row : KnownKeys) {
         if (row.key == key) {
-            if (row.command && (modifiers & row.needs) == row.needs) {
-                row.command(*this, focused);
+            if (!row.command || (modifiers & row.needs) != row.needs) {
+                return false;
             }
-            return;
+            row.command(*this, focused);
+            return row.after == Taken;
         }
     }
     ClearResultOnKey(focused);
+    return false;
 }
 
 void TfrmMain::FormKeyPress(QChar key) {
