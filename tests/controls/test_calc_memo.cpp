@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -281,6 +284,59 @@ private slots:
     void programTextIsNotFiltered() {
         memo->SetText(QStringLiteral("1.5 ** x"));
         QCOMPARE(memo->Text(), QStringLiteral("1.5 ** x"));
+    }
+
+    // State: the row's text, caret and selection; the row's text on the clipboard.
+    // Action: the field's own paste (its context menu's Paste; a middle click
+    // inserts through the same way).
+    // Expected: the clipboard text at the caret, in place of the selection,
+    // unfiltered, with the spaces that group thousands in Czech text read as
+    // plain spaces: the field holds no such space afterwards.
+    void ownPasteReadsGroupingSpaces_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no_break_space")
+            << "12" << 2 << 0 << QString::fromUtf8("\u00A0500") << "12 500";
+        QTest::newRow("narrow_no_break_space")
+            << "1+" << 2 << 0 << QString::fromUtf8("1\u202F250,5") << "1+1 250,5";
+        QTest::newRow("thin_space_over_the_selection")
+            << "0" << 0 << 1 << QString::fromUtf8("1\u2009000") << "1 000";
+        QTest::newRow("at_the_caret_not_at_the_end")
+            << "12" << 1 << 0 << QString::fromUtf8("\u202F") << "1 2";
+        QTest::newRow("other_characters_unfiltered")
+            << "12" << 2 << 0 << QString::fromUtf8("x.\u2007") << QString::fromUtf8("12x.\u2007");
+    }
+    void ownPasteReadsGroupingSpaces() {
+        QFETCH(QString, text);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, expected);
+        Prepare(text, selStart, selLength);
+        QGuiApplication::clipboard()->setText(clipboard);
+        memo->paste();
+        // The document itself, not its plain text, in which Qt writes every
+        // no-break space as a space.
+        QCOMPARE(memo->document()->toRawText(), expected);
+        QCOMPARE(memo->Text(), expected);
+    }
+
+    // State: "12".  Action: a text dropped on the field.
+    // Expected: refused; text only arrives typed or pasted.
+    void droppedTextIsRefused() {
+        Prepare(QStringLiteral("12"), 2, 0);
+        QMimeData mime;
+        mime.setText(QString::fromUtf8("3\u202F000"));
+        const QPoint place(5, 5);
+        QDragEnterEvent enter(place, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo->viewport(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(QPointF(place), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo->viewport(), &drop);
+        QCOMPARE(memo->Text(), QStringLiteral("12"));
     }
 
     void selectionSetting_data() {
