@@ -385,6 +385,86 @@ private slots:
         QCOMPARE(Focused(), static_cast<QWidget*>(Input()));
     }
 
+    // State: 1+1 and 2+2 calculated; then, as the row says, one step back;
+    // the focus and the caret where the row puts them.
+    // Action: an arrow key, with Alt or without.
+    // Expected: the key preview takes Alt+Left and Alt+Right from the focused
+    // control, also when no step is left to take (a focused button would move
+    // the focus on them); a plain arrow goes on to the control (the caret
+    // moves in the input field, the focus moves on from a button).
+    void previewTakesTheHistoryKeys_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("stepBackFirst");
+        QTest::addColumn<int>("caret"); // -1: where the calculation left it
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("caretAfter");
+        const int left = Qt::Key_Left;
+        const int right = Qt::Key_Right;
+        const int alt = Qt::AltModifier;
+        const int none = Qt::NoModifier;
+        QTest::newRow("alt_left_on_c_steps_and_the_focus_stays_in_the_input")
+            << "clear" << false << -1 << left << alt << "input"
+            << "1+1" << 3;
+        QTest::newRow("alt_right_on_c_steps_and_the_focus_stays_in_the_input")
+            << "clear" << true << -1 << right << alt << "input"
+            << "2+2" << 3;
+        QTest::newRow("alt_right_on_c_at_the_newest_entry_keeps_the_focus")
+            << "clear" << false << -1 << right << alt << "clear"
+            << "2+2" << 3;
+        QTest::newRow("alt_left_on_equals_at_the_oldest_entry_keeps_the_focus")
+            << "equals" << true << -1 << left << alt << "equals"
+            << "1+1" << 3;
+        QTest::newRow("left_on_c_moves_the_focus")
+            << "clear" << false << -1 << left << none << "result"
+            << "2+2" << 3;
+        QTest::newRow("right_on_c_moves_the_focus")
+            << "clear" << false << -1 << right << none << "tips"
+            << "2+2" << 3;
+        QTest::newRow("alt_left_in_the_input_puts_the_caret_at_the_end")
+            << "input" << false << 0 << left << alt << "input"
+            << "1+1" << 3;
+        QTest::newRow("left_in_the_input_moves_the_caret")
+            << "input" << false << -1 << left << none << "input"
+            << "2+2" << 2;
+        QTest::newRow("right_in_the_input_moves_the_caret")
+            << "input" << false << 1 << right << none << "input"
+            << "2+2" << 2;
+    }
+    void previewTakesTheHistoryKeys() {
+        QFETCH(QString, focus);
+        QFETCH(bool, stepBackFirst);
+        QFETCH(int, caret);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focusAfter);
+        QFETCH(QString, input);
+        QFETCH(int, caretAfter);
+        QVERIFY(Start());
+        const std::map<QString, QWidget*> controls = {{"input", Input()},
+                                                      {"equals", Main()->btnAnswer},
+                                                      {"result", Result()},
+                                                      {"clear", Main()->btnClearAll},
+                                                      {"tips", Main()->BitBtn1}};
+        Calculate("1+1");
+        Calculate("2+2");
+        if (stepBackFirst) {
+            Key(Qt::Key_Left, Qt::AltModifier);
+        }
+        if (caret >= 0) {
+            Input()->SetSelection(caret, 0);
+        }
+        controls.at(focus)->setFocus();
+        QCOMPARE(Focused(), controls.at(focus));
+        Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Focused(), controls.at(focusAfter));
+        QCOMPARE(Input()->Text(), input);
+        QCOMPARE(Input()->SelStart(), caretAfter);
+        QCOMPARE(Input()->SelLength(), 0);
+    }
+
     // State: start.  Action: Alt+Left and Alt+Right on an empty history.
     // Expected: nothing changes, browsing does not start.
     void historyStepsOnAnEmptyHistory() {
@@ -645,6 +725,41 @@ private slots:
         QCOMPARE(Input()->SelStart(), expected.length());
         QCOMPARE(Input()->SelLength(), 0);
         QCOMPARE(Clipboard(), clipboard);
+    }
+
+    // State: "0" selected in the input field, the focus as the row says; on
+    // the clipboard 1 250,50*2 with the row's space grouping the thousands.
+    // Action: Ctrl+V, Enter.
+    // Expected: the space pasted as a plain space; 2501 shown, recorded,
+    // on the clipboard.
+    void ctrlVReadsGroupingSpaces_data() {
+        QTest::addColumn<QString>("space");
+        QTest::addColumn<bool>("focusInInput");
+        QTest::newRow("no_break_space") << QString(QChar(0x00A0)) << true;
+        QTest::newRow("narrow_no_break_space") << QString(QChar(0x202F)) << true;
+        QTest::newRow("thin_space") << QString(QChar(0x2009)) << true;
+        QTest::newRow("narrow_no_break_space_from_the_result_field")
+            << QString(QChar(0x202F)) << false;
+    }
+    void ctrlVReadsGroupingSpaces() {
+        QFETCH(QString, space);
+        QFETCH(bool, focusInInput);
+        QVERIFY(Start());
+        SetClipboard(QStringLiteral("1") + space + QStringLiteral("250,50*2"));
+        if (!focusInInput) {
+            Input()->SetText(QString());
+            Result()->setFocus();
+        }
+        Key(Qt::Key_V, Qt::ControlModifier);
+        // The document itself: its plain text writes a no-break space as a space.
+        QCOMPARE(Input()->document()->toRawText(), QStringLiteral("1 250,50*2"));
+        QCOMPARE(Input()->SelStart(), 10);
+        Input()->setFocus();
+        Key(Qt::Key_Return);
+        QCOMPARE(Result()->Text(), QStringLiteral("2501"));
+        QCOMPARE(Result()->FontColor(), Black);
+        QCOMPARE(History(), QStringList{"1 250,50*2"});
+        QCOMPARE(Clipboard(), QStringLiteral("2501"));
     }
 
     // State: not on top.
