@@ -1,8 +1,10 @@
 #pragma once
 // TfrmMain: the calculator's one main window. A single row: the input field,
-// "=", the result field, "C", the push-pin and the tips button. Hosts the
-// calculation command, the history steps and the key map, keeps its position
-// and the stay-on-top choice in the settings file, and owns the tips window.
+// "=", the result field, "C", the push-pin and the tips button. Runs the
+// calculation command, the history steps and the clipboard keys through its
+// session (TCalcSession) and shows what they give, holds the key map, keeps
+// its position and the stay-on-top choice in the settings file, and owns the
+// tips window.
 //
 // Reading this code:
 // - Names: classes start with T (TfrmMain, TCalc, THistory), their fields

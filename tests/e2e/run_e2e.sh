@@ -227,6 +227,18 @@ else
     echo "# the Czech keyboard layout is not installed: its keypad case is left out"
 fi
 
+# Numbers as Czech documents write them, pasted with Ctrl+V: the thousands
+# grouped by a no-break space (U+00A0, office programs and banks), a narrow
+# no-break space (U+202F, the cs_CZ locale) or a thin space (U+2009), each
+# given here as its UTF-8 bytes.
+for space in '\302\240' '\342\200\257' '\342\200\211'; do
+    set_clipboard "$(printf "1${space}250,50*2")"
+    keys Escape ctrl+v Return
+    wait_clipboard 2501
+    expect_input '1 250,50*2'
+done
+ok "1 250,50*2 pasted with a no-break, narrow no-break or thin space in it gives 2501"
+
 activate "$tips"
 second_start
 wait_until 10 "the main window to become active after the second start" is_active "$main"
