@@ -104,7 +104,7 @@ TSessionView TCalcSession::CtrlEnter(const std::string& input) {
     TSessionView view = Count(input);
     if (view.Fault)
         return view;
-    // Count has written its answer into the result field, which CarryOn takes.
+    // Count's answer is what the result field now shows, and CarryOn takes it.
     const TSessionView carried = CarryOn(*view.Answer);
     view.Input = carried.Input;
     view.Selection = carried.Selection;
