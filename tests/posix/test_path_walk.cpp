@@ -198,8 +198,7 @@ TEST_P(LinkWalk, FollowedOnlyWhereEveryLinkMayBe) {
         const bool existed = fs::exists(target);
 
         auto readAndWrite = [&] {
-            return (ReadsTheFile(path) ? 1 : 0) |
-                   (WritesTheFile(path) ? 2 : 0);
+            return (ReadsTheFile(path) ? 1 : 0) | (WritesTheFile(path) ? 2 : 0);
         };
         const int result = follower == 0 ? readAndWrite() : RunAsUser(follower, readAndWrite);
         ASSERT_GE(result, 0);
@@ -605,8 +604,7 @@ TEST_P(FifoAtThePath, WriterWaitingOnItStaysWaiting) {
         EXPECT_FALSE(ReadThrough(Ini()));
     }
     // A released writer is gone at once; it is given a second.
-    const bool released =
-        writer.WaitFor(std::chrono::seconds(1)) != TChild::kStillRunning;
+    const bool released = writer.WaitFor(std::chrono::seconds(1)) != TChild::kStillRunning;
     EXPECT_FALSE(released) << "the FIFO was opened and its writer released";
     if (!released) {
         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -676,8 +674,7 @@ TEST_P(LinkRule, FollowedOnlyWhenTheFollowersOwn) {
             ASSERT_EQ(::lchown(link.c_str(), linkOwner, linkOwner), 0);
 
             auto readAndWrite = [&] {
-                return (ReadsTheFile(link) ? 1 : 0) |
-                       (WritesTheFile(link) ? 2 : 0);
+                return (ReadsTheFile(link) ? 1 : 0) | (WritesTheFile(link) ? 2 : 0);
             };
             const int result = follower == 0 ? readAndWrite() : RunAsUser(follower, readAndWrite);
             ASSERT_GE(result, 0);

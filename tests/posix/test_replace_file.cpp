@@ -8,14 +8,14 @@
 #include "tests/support/TestFolder.h"
 
 #include <atomic>
-#include <cstring>
-#include <memory>
-#include <optional>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -79,8 +79,9 @@ TEST_F(SharedMachine, LockOnTheFolderMakesNoWriteWait) {
         return 0;
     });
     const int ended = writer.WaitFor(std::chrono::seconds(20));
-    EXPECT_EQ(ended, 0) << (ended == TChild::kStillRunning ? "the writes waited for the folder's lock"
-                                                           : "the writes failed");
+    EXPECT_EQ(ended, 0) << (ended == TChild::kStillRunning
+                                ? "the writes waited for the folder's lock"
+                                : "the writes failed");
     EXPECT_FALSE(holder.Done()) << "the lock was let go before the writes ended";
     EXPECT_EQ(ReadFile(Ini()), "write " + std::to_string(kWrites - 1));
 }
@@ -404,9 +405,9 @@ TEST_F(Leftovers, KilledWritersTemporariesGoWithTheNextSave) {
     }
 
     TCleanupWork work;
-    ASSERT_TRUE(ReplaceFile(Ini(), {}, kProbeMaxSize,
-                            [](int, uint64_t, int temp) { return WriteAll(temp, "[S]\nA=2\n", 8); },
-                            &work));
+    ASSERT_TRUE(ReplaceFile(
+        Ini(), {}, kProbeMaxSize,
+        [](int, uint64_t, int temp) { return WriteAll(temp, "[S]\nA=2\n", 8); }, &work));
     for (const std::string& name : killed)
         EXPECT_FALSE(fs::exists(Folder() / name)) << name << " was left";
     for (const LeftoverCase& c : kLeftoverCases) {
@@ -446,9 +447,9 @@ TEST_F(Leftovers, LookalikesCostASaveABoundedLook) {
     ASSERT_EQ(made, 0) << "the lookalikes could not be made";
 
     TCleanupWork work;
-    ASSERT_TRUE(ReplaceFile(file, LockFolder(), kProbeMaxSize,
-                            [](int, uint64_t, int temp) { return WriteAll(temp, "saved", 5); },
-                            &work));
+    ASSERT_TRUE(ReplaceFile(
+        file, LockFolder(), kProbeMaxSize,
+        [](int, uint64_t, int temp) { return WriteAll(temp, "saved", 5); }, &work));
     EXPECT_EQ(ReadFile(file), "saved");
     EXPECT_LE(work.EntriesRead, kCleanupEntries);
     EXPECT_LE(work.CandidatesExamined, kCleanupCandidates);
@@ -573,8 +574,7 @@ TEST(LockNames, OnePerFolderAndName) {
         EXPECT_NE(other, base);
     for (const std::string& name :
          {base, WriterLockName(UINT64_MAX, UINT64_MAX, std::string(255, 'x')),
-          WriterLockName(1, 2, "../../etc/passwd"),
-          WriterLockName(1, 2, std::string("a\0b", 3))}) {
+          WriterLockName(1, 2, "../../etc/passwd"), WriterLockName(1, 2, std::string("a\0b", 3))}) {
         EXPECT_LE(name.size(), 80u) << name;
         EXPECT_EQ(name.find_first_not_of("settings-0123456789abcdef.lock"), std::string::npos)
             << name;

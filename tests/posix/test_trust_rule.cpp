@@ -52,8 +52,8 @@ const TRuleCase kRuleCases[] = {
      TWho::User, kNothing},
     {"other_users_link_in_shared_folder_not_sticky", TWho::Other, TKind::Link, 0777, TWho::Root,
      0777, TWho::User, kNothing},
-    {"other_users_link_in_own_folder", TWho::Other, TKind::Link, 0777, TWho::User, 0755,
-     TWho::User, kNothing},
+    {"other_users_link_in_own_folder", TWho::Other, TKind::Link, 0777, TWho::User, 0755, TWho::User,
+     kNothing},
     {"roots_link_in_tmp", TWho::Root, TKind::Link, 0777, TWho::Root, 01777, TWho::User, kFollow},
     {"roots_link_in_other_users_sticky_shared_folder", TWho::Root, TKind::Link, 0777, TWho::Other,
      01777, TWho::User, kNothing},
@@ -123,11 +123,11 @@ const TRuleCase kRuleCases[] = {
      kPass},
     {"roots_folder_open_to_all_not_sticky", TWho::Root, TKind::Folder, 0777, TWho::Root, 0755,
      TWho::User, kNothing},
-    {"roots_team_folder_not_sticky", TWho::Root, TKind::Folder, 02775, TWho::Root, 0755,
-     TWho::User, kNothing},
+    {"roots_team_folder_not_sticky", TWho::Root, TKind::Folder, 02775, TWho::Root, 0755, TWho::User,
+     kNothing},
     {"own_private_folder", TWho::User, TKind::Folder, 0700, TWho::User, 0755, TWho::User, kOwn},
-    {"own_folder_readable_by_others", TWho::User, TKind::Folder, 0755, TWho::User, 0755,
-     TWho::User, kPass},
+    {"own_folder_readable_by_others", TWho::User, TKind::Folder, 0755, TWho::User, 0755, TWho::User,
+     kPass},
     {"own_folder_open_to_group", TWho::User, TKind::Folder, 0750, TWho::User, 0755, TWho::User,
      kPass},
     {"own_team_folder_at_the_cache_name", TWho::User, TKind::Folder, 02775, TWho::User, 0700,
@@ -200,9 +200,8 @@ mode_t TypeBits(TKind kind) {
 
 std::string UsesText(TUses uses) {
     static const std::pair<TUse, const char*> kNames[] = {
-        {TUse::FollowLink, "FollowLink"}, {TUse::Read, "Read"},
-        {TUse::Write, "Write"},           {TUse::Remove, "Remove"},
-        {TUse::Lock, "Lock"},             {TUse::PassFolder, "PassFolder"},
+        {TUse::FollowLink, "FollowLink"}, {TUse::Read, "Read"}, {TUse::Write, "Write"},
+        {TUse::Remove, "Remove"},         {TUse::Lock, "Lock"}, {TUse::PassFolder, "PassFolder"},
         {TUse::OwnFolder, "OwnFolder"},
     };
     std::string text;
@@ -218,8 +217,9 @@ TEST_P(TrustRule, AllowsExactlyTheRowsUses) {
     const TRuleCase& c = GetParam();
     const uid_t user = RunningUser(c.RunAs);
     const TEntryFacts entry =
-        c.Kind == TKind::Nothing ? kNoEntry
-                                 : TEntryFacts{Owner(c.EntryOwner, user), TypeBits(c.Kind) | c.EntryMode};
+        c.Kind == TKind::Nothing
+            ? kNoEntry
+            : TEntryFacts{Owner(c.EntryOwner, user), TypeBits(c.Kind) | c.EntryMode};
     const TEntryFacts folder{Owner(c.FolderOwner, user), S_IFDIR | c.FolderMode};
     const TUses allowed = AllowedUses(entry, folder, user);
     EXPECT_EQ(UsesText(allowed), UsesText(c.Expected));

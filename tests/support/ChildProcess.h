@@ -65,10 +65,9 @@ public:
         if (FPid == 0) {
             if (options.CloseDescriptors)
                 ::close_range(3, ~0U, 0);
-            if (options.Become &&
-                (::setgroups(options.Groups.size(), options.Groups.data()) != 0 ||
-                 ::setresgid(options.Group, options.Group, options.Group) != 0 ||
-                 ::setresuid(options.User, options.User, options.User) != 0))
+            if (options.Become && (::setgroups(options.Groups.size(), options.Groups.data()) != 0 ||
+                                   ::setresgid(options.Group, options.Group, options.Group) != 0 ||
+                                   ::setresuid(options.User, options.User, options.User) != 0))
                 ::_exit(kCannotBecomeUser);
             ::_exit(body());
         }

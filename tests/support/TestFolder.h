@@ -22,6 +22,14 @@
 namespace fs = std::filesystem;
 
 class TestFolder : public ::testing::Test {
+public:
+    // Another user (a planter of links and files), and the user who runs the
+    // program in a child process, besides root; and a group they share, as
+    // in a team folder.
+    static constexpr uid_t kOtherUser = 65534;
+    static constexpr uid_t kPlainUser = 65533;
+    static constexpr gid_t kTeamGroup = 65531;
+
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "numerka-test-XXXXXX").string();
@@ -96,13 +104,6 @@ protected:
             },
             TChildOptions::AsUser(uid, std::move(groups)));
     }
-
-    // Another user (a planter of links and files), and the user who runs the
-    // program in a child process, besides root; and a group they share, as
-    // in a team folder.
-    static constexpr uid_t kOtherUser = 65534;
-    static constexpr uid_t kPlainUser = 65533;
-    static constexpr gid_t kTeamGroup = 65531;
 
     // Root may give files to other users, and a child may become kPlainUser;
     // otherwise a reason to skip. Opens the test folder to other users.
