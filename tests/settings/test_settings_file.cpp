@@ -2,7 +2,7 @@
 // object's writes and refusals.
 
 #include "settings/SettingsFile.h"
-#include "tests/settings/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <cerrno>
 #include <climits>
