@@ -31,6 +31,7 @@
 //   shell/, the program's start in app/main.cpp.
 
 #include "engine/History.h"
+#include "settings/SettingsLocation.h"
 
 #include <QWidget>
 
@@ -52,7 +53,7 @@ public:
     // Builds the window and runs FormCreate: position and stay-on-top from the
     // settings file, "0" selected in the input field, the result field empty.
     // The window is not shown here; start-up shows it after the tips window.
-    explicit TfrmMain(std::filesystem::path settingsPath, QWidget* parent = nullptr);
+    explicit TfrmMain(TSettingsLocation settingsPath, QWidget* parent = nullptr);
     // Releases the tips window if the close has not (the program ended
     // without it, on a termination signal): the tips window saves ShowTips,
     // the main window writes nothing.
@@ -138,7 +139,7 @@ private:
     // Speaks each answer to a screen reader; draws nothing.
     TAnnouncer* FAnnouncer = nullptr;
     std::unique_ptr<TFrmTips> FTips;
-    std::filesystem::path FSettingsPath;
+    TSettingsLocation FSettingsPath; // the file, and where its writers take turns
     THistory FHistory;
     int FTipsFocusCount = 0;
     bool FClosed = false;
