@@ -20,7 +20,7 @@
 //   ...                           // when the program begins to end:
 //   instance.StopAccepting();     // later starts no longer count on it
 //
-// The claim uses plain sockets and flock() only, so it runs before any
+// The claim uses plain sockets and the lock file only, so it runs before any
 // application object exists and a second start stays cheap.
 
 #include "posix/Descriptor.h"
