@@ -11,7 +11,6 @@
 #include "shell/SingleInstance.h"
 #include "tests/support/TestFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,18 +54,6 @@ int StartAndClose(const TSettingsLocation& location) {
     const bool defaults = ReadAtStart(location) == kDefaults;
     const bool refused = CloseWrite(location) == "Unable to write to " + location.Path.string();
     return (defaults ? 1 : 0) | (refused ? 2 : 0);
-}
-
-// The names in a folder, as the kernel's bytes.
-std::set<std::string> NamesIn(const std::string& folder) {
-    std::set<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.insert(e->d_name);
-        ::closedir(dir);
-    }
-    return names;
 }
 
 class OtherUsers : public TestFolder {
@@ -222,7 +209,7 @@ TEST_F(OtherUsers, HomeNotInUtf8HoldsTheInstanceAndTheWritersLock) {
             return 1;
         TSingleInstance first(folder);
         if (first.Claim() != TClaim::Primary || first.SocketPath() != folder + "/TfrmMain" ||
-            !NamesIn(folder).count("TfrmMain") || !NamesIn(folder).count("TfrmMain.lock"))
+            !Names(folder).count("TfrmMain") || !Names(folder).count("TfrmMain.lock"))
             return 2;
         struct stat folderStat {};
         if (::stat(home.c_str(), &folderStat) != 0)
@@ -231,12 +218,12 @@ TEST_F(OtherUsers, HomeNotInUtf8HoldsTheInstanceAndTheWritersLock) {
             WriterLockName(folderStat.st_dev, folderStat.st_ino, "numerka.ini");
         bool locked = false;
         const bool written = ReplaceFile(settings, folder, 1024, [&](int, uint64_t, int temp) {
-            locked = NamesIn(folder).count(lock) == 1;
+            locked = Names(folder).count(lock) == 1;
             return ::write(temp, "x", 1) == 1;
         });
         if (!written || !locked)
             return 4;
-        return NamesIn(folder).count(lock) == 0 ? 0 : 5;
+        return Names(folder).count(lock) == 0 ? 0 : 5;
     });
     EXPECT_EQ(result, 0) << "1: folder, 2: socket and lock, 4: writers' lock, 5: lock left";
 }
