@@ -437,7 +437,7 @@ main=$(wait_window '^Numerka$') || fail "the main window did not appear"
 old_pid=$numerka_pid
 # The writers' lock of a file as the program names it in the runtime folder:
 # the device and inode of the file's folder and a hash (FNV-1a) of its name.
-writers_lock=$XDG_RUNTIME_DIR/$(python3 - "$ini" <<'PY'
+writers_lock=$XDG_RUNTIME_DIR/$(/usr/bin/python3 - "$ini" <<'PY'
 import os, sys
 path = sys.argv[1]
 folder = os.stat(os.path.dirname(path))
