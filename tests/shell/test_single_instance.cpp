@@ -187,6 +187,7 @@ private slots:
     void lockOfEndedProcessIsTakenOver();
     void startWaitsWhileTheLockIsHeld_data();
     void startWaitsWhileTheLockIsHeld();
+    void lockOfAnEarlierBuildIsRespected();
     void otherFileAtTheSocketNameIsKept();
     void noFolderMeansNoMark();
     void noLockFileMeansNoMark_data();
@@ -385,6 +386,21 @@ void TestSingleInstance::startWaitsWhileTheLockIsHeld() {
 
     // Expected: then it runs.
     QCOMPARE(start.Wait(), ClaimName(TClaim::Primary));
+}
+
+void TestSingleInstance::lockOfAnEarlierBuildIsRespected() {
+    // State: an instance of an earlier build holds the same file with
+    // QLockFile, which keeps it flock()ed while it holds it.
+    QLockFile earlier(LockPath());
+    QVERIFY(earlier.tryLock(0));
+    // Expected: the lock is held; once let go, it is taken.
+    TInstanceLockHolder start(Folder());
+    QCOMPARE(int(start.TryLock()), int(TLockFile::TResult::Held));
+    earlier.unlock();
+    TLockFile::TResult result = TLockFile::TResult::Held;
+    for (int i = 0; i < 3 && result == TLockFile::TResult::Held; ++i)
+        result = start.TryLock();
+    QCOMPARE(int(result), int(TLockFile::TResult::Locked));
 }
 
 void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
