@@ -453,6 +453,9 @@ TEST_F(Leftovers, LookalikesCostASaveABoundedLook) {
     EXPECT_EQ(ReadFile(file), "saved");
     EXPECT_LE(work.EntriesRead, kCleanupEntries);
     EXPECT_LE(work.CandidatesExamined, kCleanupCandidates);
+    // A small part of the folder, whatever the bounds are set to.
+    EXPECT_LT(work.EntriesRead, static_cast<size_t>(kLookalikes) / 20);
+    EXPECT_LT(work.CandidatesExamined, 100u);
     EXPECT_GT(work.CandidatesExamined, 0u) << "the look found none of the lookalikes";
     if (root) {
         EXPECT_EQ(work.Removed, 0u) << "another user's file was removed";
