@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -39,12 +40,13 @@ protected:
     }
 };
 
-// The running executable, for the settings file beside it.
+// The running executable, for the settings file beside it, as the kernel's
+// bytes.
 std::filesystem::path ExecutablePath() {
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
-        return QCoreApplication::applicationFilePath().toStdString();
+        return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
     return path;
 }
 
@@ -94,8 +96,9 @@ int main(int argc, char* argv[]) {
     UpdateDecimalMark();
 
     // The user's private runtime folder holds the instance's socket and lock
-    // and the lock that settings writers take in turn.
-    const QString runtimeFolder = TSingleInstance::RuntimeFolder();
+    // and the lock that settings writers take in turn; its path stays the
+    // kernel's bytes all the way.
+    const std::string runtimeFolder = TSingleInstance::RuntimeFolder();
     auto instance = std::make_unique<TSingleInstance>(runtimeFolder);
     // A launcher's startup id goes to the running instance: with its time the
     // instance may take the focus from the window the user typed in before.
@@ -106,8 +109,6 @@ int main(int argc, char* argv[]) {
     case TSingleInstance::TClaim::Unavailable: // no private folder: run all the same
         break;
     }
-    SetSettingsLockFolder(QFile::encodeName(runtimeFolder).toStdString());
-
     PreferX11();
     QApplication app(argc, argv);
     InstallQtTranslations(app); // Qt's own texts (context menus) in the user's language
@@ -116,13 +117,15 @@ int main(int argc, char* argv[]) {
     TLocaleWatcher localeWatcher;
     app.installEventFilter(&localeWatcher);
 
-    const std::filesystem::path settingsPath = SettingsPathFor(ExecutablePath());
+    // Only the process that runs the window writes the settings, taking its
+    // turn on the writers' lock in the runtime folder.
+    const TSettingsLocation settings(SettingsPathFor(ExecutablePath()), runtimeFolder);
     // Each window runs its FormCreate guarded: an error there is shown in the
     // error box and the window is made all the same.
-    Guarded(nullptr, [&] { frmMain = new TfrmMain(settingsPath); });
+    Guarded(nullptr, [&] { frmMain = new TfrmMain(settings); });
     if (!frmMain)
         return 1;
-    Guarded(nullptr, [&] { frmMain->AdoptTips(std::make_unique<TFrmTips>(settingsPath)); });
+    Guarded(nullptr, [&] { frmMain->AdoptTips(std::make_unique<TFrmTips>(settings)); });
 
     // Once the close has begun, a new start must not count on this instance:
     // it gets no answer, waits for this process to end and then runs itself.

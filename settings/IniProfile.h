@@ -4,23 +4,34 @@
 // letter case, the first of repeated sections or keys counts, and a write
 // changes only the one key's line (or appends the key to its section, or the
 // section to the file), leaving every other byte of the file as it was.
-// The INI text rules are in IniText.h, the way to the file (links, the lock,
-// the temporary) in ProfileFile.h. Qt-free.
+// The INI text rules are in IniText.h; the way to the file (links, whose
+// entries are trusted, the writers' lock, the temporary) is posix/'s
+// (posix/ReadFile.h, posix/ReplaceFile.h). Qt-free.
 
-#include <filesystem>
+#include "settings/SettingsLocation.h"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// The settings file holds at most this many bytes. The program writes fewer
+// than 200, and a person who adds comments by hand stays far below; a file
+// this size is read in a few milliseconds, so a start that waits on the
+// running instance's lock is never held up by a read. A larger file (a
+// sparse file of terabytes, say) reads as missing, and every write to it is
+// refused, so that nothing of it is cut off.
+inline constexpr uint64_t kProfileMaxSize = 1024 * 1024;
 
 // The value of key in section, or "" when the file, the section or the key is
 // missing or the file cannot be read. Values longer than 2047 bytes are cut to
 // 2047. Symbolic links on the path, folders as well as the file, are followed
-// only where the kernel's protected-links rule would (ProfileFile.h); a link
-// refused there reads as a missing file, and so does another user's file in a
-// sticky, world-writable folder. Only a regular file is opened: a directory, a
-// FIFO or a device at the path reads as missing, and is not opened at all, so
-// that a read has no side effect (a program waiting to write into a FIFO there
-// stays waiting).
-std::string GetProfileString(const std::filesystem::path& file, std::string_view section,
+// only when they are the user's or root's (posix/TrustRule.h); a refused link
+// reads as a missing file, and so does a file of anyone else's, or one larger
+// than kProfileMaxSize. Only a regular file is opened: a directory, a FIFO or
+// a device at the path reads as missing, and is not opened at all, so that a
+// read has no side effect (a program waiting to write into a FIFO there stays
+// waiting). At most kProfileMaxSize bytes are read, also of a file that grows.
+std::string GetProfileString(const TSettingsLocation& file, std::string_view section,
                              std::string_view key);
 
 // Sets key in section to value, creating the file, the section or the key when
@@ -28,20 +39,20 @@ std::string GetProfileString(const std::filesystem::path& file, std::string_view
 // everything up to its "=", a missing key goes after the last line of its
 // section, a missing section at the end of the file.
 //
-// The file is replaced atomically (ReplaceProfile in ProfileFile.h): a
+// The file is replaced atomically (ReplaceFile in posix/ReplaceFile.h): a
 // temporary file ".<name>.tmp-XXXXXX" in the same folder is created
 // exclusively with mode 0600, given the old file's group (and owner, where
 // allowed) and then its mode (0666 less the umask for a new file) before any
 // byte is copied into it, filled, flushed to disk and renamed over the file;
 // the folder is then flushed. Each write holds a lock on its temporary while it
 // lives; temporaries of the same file whose lock is free (left by writes that
-// were killed) are removed by the next write.
+// were killed) are removed by a later write.
 //
-// Writes serialise on a lock file in the user's private runtime folder
-// (SetSettingsLockFolder in SettingsFile.h), named after the file's folder and
-// name, so that two programs writing at once (two copies closing together)
-// lose none of each other's keys. The lock, and its file, live only inside one
-// write, never between writes. A write waits at most 2 s for it and then goes on without
+// Writes serialise on a lock file in file.LockFolder, the user's private
+// runtime folder, named after the file's folder and name, so that two
+// programs writing at once (two copies closing together) lose none of each
+// other's keys. The lock, and its file, live only inside one write, never
+// between writes. A write waits at most 2 s for it and then goes on without
 // it; without a private folder it goes on at once. The settings file's folder
 // is not locked, so nobody else can make a write wait.
 //
@@ -53,11 +64,13 @@ std::string GetProfileString(const std::filesystem::path& file, std::string_view
 //
 // Returns false, with the file and its folder as they were, when the write is
 // refused: missing folder; a directory or other non-regular file at the path;
-// a refused link; another user's file in a sticky, world-writable folder; a
-// read-only file (no write permission bit set, so that root is refused too, or
-// one the user may not write); a folder the user may not create the temporary
-// in; a failed write (full disk); a section or key that is empty or could not
-// be read back ("]" in a section, "=" in a key, a key starting with "[" or
-// ";", a line break in any of the three).
-bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
+// a refused link; a file of anyone but the user or root; a read-only file (no
+// write permission bit set, so that root is refused too, or one the user may
+// not write); for root, a folder that is not root's (root leaves no file of
+// its own where the user writes later); a folder the user may not create the
+// temporary in; a failed write (full disk); a file that is, or would become,
+// larger than kProfileMaxSize; a section or key that is empty or could not be
+// read back ("]" in a section, "=" in a key, a key starting with "[" or ";",
+// a line break in any of the three).
+bool WriteProfileString(const TSettingsLocation& file, std::string_view section,
                         std::string_view key, std::string_view value);

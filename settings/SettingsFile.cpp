@@ -1,7 +1,6 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/IniProfile.h"
-#include "settings/ProfileFile.h"
 
 #include <cstdint>
 #include <utility>
@@ -12,10 +11,6 @@ fs::path SettingsPathFor(const fs::path& executable) {
     fs::path settings = executable;
     settings.replace_extension(".ini"); // "numerka" gains ".ini", "calc.bin" becomes "calc.ini"
     return settings;
-}
-
-void SetSettingsLockFolder(fs::path folder) {
-    SetProfileLockFolder(std::move(folder));
 }
 
 namespace {
@@ -78,13 +73,13 @@ bool TryReadInteger(const std::string& text, int32_t& value) {
     return true;
 }
 
-TIniFile::TIniFile(fs::path fileName) : FFileName(std::move(fileName)) {}
+TIniFile::TIniFile(TSettingsLocation location) : FLocation(std::move(location)) {}
 
 TIniFile::~TIniFile() = default;
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
     int32_t value = 0;
-    return TryReadInteger(GetProfileString(FFileName, section, key), value) ? value : def;
+    return TryReadInteger(GetProfileString(FLocation, section, key), value) ? value : def;
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
@@ -92,8 +87,8 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
-    if (!WriteProfileString(FFileName, section, key, std::to_string(value)))
-        throw EIniFileException("Unable to write to " + FFileName.string());
+    if (!WriteProfileString(FLocation, section, key, std::to_string(value)))
+        throw EIniFileException("Unable to write to " + FLocation.Path.string());
 }
 
 void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {

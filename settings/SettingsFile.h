@@ -8,21 +8,13 @@
 #include <string_view>
 
 #include "engine/Exceptions.h"
+#include "settings/SettingsLocation.h"
 
 // The executable's path with its file-name extension removed and ".ini"
 // appended: "/opt/numerka/numerka" -> "/opt/numerka/numerka.ini",
 // "/usr/local/bin/calc.bin" -> "/usr/local/bin/calc.ini"; only the file name's
 // extension counts: "/a.b/numerka" -> "/a.b/numerka.ini".
 std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
-
-// Where writes of the settings file take their lock: the user's private
-// runtime folder (the one that holds the single instance's socket), which no
-// other user can open. Call once at start-up, before the first write. Each
-// write checks it again and uses it only while it is a folder owned by the
-// user with no access for group or others; with an empty folder (the default)
-// or a refused one, writes go on without the lock. Reads take no lock.
-//   SetSettingsLockFolder("/run/user/1000");
-void SetSettingsLockFolder(std::filesystem::path folder);
 
 // Reads a profile value as a 32-bit signed integer: leading spaces, a sign,
 // "$", "x", "X", "0x", "0X" hexadecimal (at most 0FFFFFFF before each digit)
@@ -37,15 +29,16 @@ public:
     using Exception::Exception;
 };
 
-// The settings object: a path and the profile store's reads and writes on it.
-// Values that are no integer read as the default; a refused write raises
-// EIniFileException.
+// The settings object: where the settings are, and the profile store's reads
+// and writes on the file. Values that are no integer read as the default; a
+// refused write raises EIniFileException. Writes take their turn on the
+// writers' lock in location.LockFolder.
 class TIniFile {
 public:
-    explicit TIniFile(std::filesystem::path fileName); // touches no file
-    ~TIniFile();                                       // writes nothing
+    explicit TIniFile(TSettingsLocation location); // touches no file
+    ~TIniFile();                                   // writes nothing
 
-    const std::filesystem::path& FileName() const { return FFileName; }
+    const std::filesystem::path& FileName() const { return FLocation.Path; }
 
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;
@@ -58,7 +51,7 @@ public:
     void UpdateFile();
 
 private:
-    std::filesystem::path FFileName;
+    TSettingsLocation FLocation;
 };
 
 // The names of the settings.

@@ -20,12 +20,12 @@ QByteArray RaiseWithId() {
 
 } // namespace
 
-bool SocketAddress(const QByteArray& path, sockaddr_un& address) {
+bool SocketAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
-    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path))
+    if (path.empty() || path.size() >= sizeof address.sun_path)
         return false;
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    std::memcpy(address.sun_path, path.data(), path.size());
     return true;
 }
 

@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 
+#include <string>
 #include <sys/un.h>
 
 namespace InstanceProtocol {
@@ -29,7 +30,7 @@ inline constexpr char LockName[] = "TfrmMain.lock";
 
 // The socket address of the socket at path; false when path does not fit
 // into one (with its ending zero: at most 107 bytes on Linux).
-bool SocketAddress(const QByteArray& path, sockaddr_un& address);
+bool SocketAddress(const std::string& path, sockaddr_un& address);
 
 // The request to come forward: Raise, then IdSeparator and the startup id
 // when there is one, then RequestEnd.

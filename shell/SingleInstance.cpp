@@ -1,11 +1,12 @@
 #include "shell/SingleInstance.h"
 
-#include "shell/InstanceLock.h"
+#include "posix/LockFile.h"
+#include "posix/OwnFolder.h"
+#include "posix/SocketFile.h"
 #include "shell/InstanceProtocol.h"
 #include "shell/RuntimeFolder.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -185,7 +186,7 @@ private:
 
 } // namespace
 
-TSingleInstance::TSingleInstance(QString folder, QObject* parent)
+TSingleInstance::TSingleInstance(std::string folder, QObject* parent)
     : QObject(parent), FFolder(std::move(folder)) {}
 
 TSingleInstance::~TSingleInstance() {
@@ -193,26 +194,32 @@ TSingleInstance::~TSingleInstance() {
     FLock.reset();
 }
 
-QString TSingleInstance::SocketPath() const {
-    return FFolder.isEmpty() ? QString() : FFolder + QLatin1Char('/') + QLatin1String(SocketName);
+std::string TSingleInstance::SocketPath() const {
+    return FFolder.empty() ? std::string() : FFolder + '/' + SocketName;
 }
 
-QString TSingleInstance::LockPath() const {
-    return FFolder.isEmpty() ? QString() : FFolder + QLatin1Char('/') + QLatin1String(LockName);
+std::string TSingleInstance::LockPath() const {
+    return FFolder.empty() ? std::string() : FFolder + '/' + LockName;
 }
 
 TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId) {
     sockaddr_un address;
-    if (FClaimed || !SocketAddress(QFile::encodeName(SocketPath()), address))
+    if (FClaimed || !SocketAddress(SocketPath(), address))
         return TClaim::Unavailable;
     FClaimed = true;
+    // Judged again at each start: the socket is bound and connected at its
+    // path, which is safe only in the user's own folder on a way that no one
+    // else may change.
+    FHeldFolder = OpenOwnFolder(FFolder, TMissing::Refuse, ::geteuid());
+    if (!FHeldFolder.Valid())
+        return TClaim::Unavailable;
     const QByteArray request = RequestFor(startupId);
     // How long the claim sleeps between looks at the lock when no request waits.
     constexpr int Glance = 10; // ms
 
     // The lock ends with its holder's process: a lock left by a run that has
     // ended is free, and a running instance's lock is never taken, however old.
-    FLock = std::make_unique<TInstanceLock>(QFile::encodeName(LockPath()));
+    FLock = std::make_unique<TLockFile>(FHeldFolder.Get(), LockName);
     QElapsedTimer waited;
     waited.start();
     std::unique_ptr<TAsk> ask;
@@ -232,15 +239,15 @@ TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId) {
                 return TClaim::AlreadyRunning;
         }
         switch (FLock->TryLock()) {
-        case TInstanceLock::TResult::Locked:
+        case TLockFile::TResult::Locked:
             if (BindSocket())
                 return TClaim::Primary;
             FLock.reset();
             return TClaim::Unavailable;
-        case TInstanceLock::TResult::Unusable:
+        case TLockFile::TResult::Unusable:
             FLock.reset();
             return TClaim::Unavailable;
-        case TInstanceLock::TResult::Held:
+        case TLockFile::TResult::Held:
             // The holder is starting (it binds right after locking, and
             // answers once it listens) or ending (it keeps the lock until it
             // has gone): wait for it, however long it takes.
@@ -253,17 +260,14 @@ TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId) {
 
 bool TSingleInstance::BindSocket() {
     sockaddr_un address;
-    if (!SocketAddress(QFile::encodeName(SocketPath()), address))
+    if (!SocketAddress(SocketPath(), address))
         return false;
-    const QByteArray path = QFile::encodeName(SocketPath());
 
-    // The lock is ours, so a socket left here belongs to a run that ended
-    // without cleaning up. Anything else at that name is not ours to remove.
-    struct stat info;
-    if (::lstat(path.constData(), &info) == 0) {
-        if (!S_ISSOCK(info.st_mode) || ::unlink(path.constData()) != 0)
-            return false;
-    }
+    // The lock is ours, so a socket of the user's left here belongs to a run
+    // that ended without cleaning up. Anything else at that name is not ours
+    // to remove.
+    if (!RemoveSocket(FHeldFolder.Get(), SocketName))
+        return false;
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
@@ -272,14 +276,16 @@ bool TSingleInstance::BindSocket() {
     const mode_t oldMask = ::umask(077);
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(oldMask);
-    if (!bound || ::listen(fd, SOMAXCONN) != 0 || ::lstat(path.constData(), &info) != 0) {
+    ino_t boundInode = 0;
+    if (!bound || ::listen(fd, SOMAXCONN) != 0 ||
+        SocketAt(FHeldFolder.Get(), SocketName, boundInode) != TSocketAtName::Socket) {
         ::close(fd);
         if (bound)
-            ::unlink(path.constData());
+            RemoveSocket(FHeldFolder.Get(), SocketName, boundInode);
         return false;
     }
     FServer = fd;
-    FSocketId = info.st_ino;
+    FSocketId = boundInode;
     return true;
 }
 
@@ -356,12 +362,9 @@ void TSingleInstance::CloseServer() {
     ::close(FServer);
     FServer = -1;
     // Remove the socket only while it is still the one this process bound.
-    const QByteArray path = QFile::encodeName(SocketPath());
-    struct stat info;
-    if (::lstat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_ino == FSocketId)
-        ::unlink(path.constData());
+    RemoveSocket(FHeldFolder.Get(), SocketName, FSocketId);
 }
 
-QString TSingleInstance::RuntimeFolder() {
+std::string TSingleInstance::RuntimeFolder() {
     return ChooseRuntimeFolder(RuntimeFolderPlaces());
 }

@@ -4,10 +4,13 @@
 // (shell/RuntimeFolder.h); a later start connects to it, sends the one
 // request that the instance accepts ("come forward", shell/InstanceProtocol.h),
 // waits for the answer that it has been acted on and ends. The instance lock
-// beside the socket (shell/InstanceLock.h) decides between two starts at the
-// same moment: only the holder listens, and it keeps the lock until it has
-// ended, so a start that gets no answer waits for the lock, for as long as
-// its holder lives, and then runs itself.
+// beside the socket (the lock-file protocol, posix/LockFile.h) decides between
+// two starts at the same moment: only the holder listens, and it keeps the
+// lock until it has ended, so a start that gets no answer waits for the lock,
+// for as long as its holder lives, and then runs itself. The folder is held
+// once it has been judged private to the user (posix/OwnFolder.h); the lock
+// and the socket file are reached through it, and the socket is bound and
+// connected at its path, which no one else can change.
 //
 //   TSingleInstance instance(TSingleInstance::RuntimeFolder());
 //   if (instance.Claim() == TSingleInstance::TClaim::AlreadyRunning) return 0;
@@ -17,17 +20,20 @@
 //   ...                           // when the program begins to end:
 //   instance.StopAccepting();     // later starts no longer count on it
 //
-// The claim uses plain sockets and flock() only, so it runs before any
+// The claim uses plain sockets and the lock file only, so it runs before any
 // application object exists and a second start stays cheap.
 
+#include "posix/Descriptor.h"
+
 #include <QObject>
-#include <QString>
 
 #include <memory>
+#include <string>
+#include <sys/types.h>
 #include <vector>
 
 class QSocketNotifier;
-class TInstanceLock;
+class TLockFile;
 class TRequestReader;
 
 class TSingleInstance : public QObject {
@@ -40,9 +46,9 @@ public:
         Unavailable,    // no usable folder, lock or socket: run without single instance
     };
 
-    // folder: where the socket and its lock live; an empty folder makes every
-    // claim Unavailable.
-    explicit TSingleInstance(QString folder, QObject* parent = nullptr);
+    // folder: where the socket and its lock live, as the kernel's bytes; an
+    // empty folder makes every claim Unavailable.
+    explicit TSingleInstance(std::string folder, QObject* parent = nullptr);
     // Stops listening, removes the socket, and removes and releases the lock.
     ~TSingleInstance() override;
 
@@ -56,8 +62,9 @@ public:
     // While another process holds the lock, the claim waits for as long as
     // that process lives, and keeps asking: an answer that comes meanwhile
     // still counts (an instance that is still starting answers once it
-    // listens). Gives Unavailable when the folder is empty, its socket path
-    // does not fit into a socket address, or something else than the user's
+    // listens). Gives Unavailable when the folder is empty or not the user's
+    // private folder on a way no one else may change, its socket path does
+    // not fit into a socket address, or something else than the user's
     // regular file is at the lock's path. Call once.
     TClaim Claim(const QByteArray& startupId = QByteArray());
 
@@ -73,13 +80,15 @@ public:
     // the lock instead of counting on an instance that is going away.
     void StopAccepting();
 
-    QString SocketPath() const;
-    QString LockPath() const;
+    // The paths of the socket and of its lock, as the kernel's bytes; empty
+    // without a folder.
+    std::string SocketPath() const;
+    std::string LockPath() const;
 
     // The folder for the socket and its lock, as ChooseRuntimeFolder()
     // finds it for this process (shell/RuntimeFolder.h); empty when there is
     // no usable one.
-    static QString RuntimeFolder();
+    static std::string RuntimeFolder();
 
     // Tuning, for tests: how long the instance keeps a client that has not
     // finished its request.
@@ -105,11 +114,12 @@ private:
     void CloseServer();
     friend class TRequestReader;
 
-    QString FFolder;
+    std::string FFolder;
+    TDescriptor FHeldFolder; // the folder, once judged
     bool FClaimed = false;
-    std::unique_ptr<TInstanceLock> FLock;
-    int FServer = -1;            // listening socket
-    unsigned long FSocketId = 0; // inode of the socket file we bound
+    std::unique_ptr<TLockFile> FLock;
+    int FServer = -1;    // listening socket
+    ino_t FSocketId = 0; // inode of the socket file we bound
     QSocketNotifier* FNotifier = nullptr;
     std::vector<TRequestReader*> FReaders; // clients being read
     bool FPaused = false;                  // taking no clients for a moment

@@ -46,7 +46,7 @@ TButton* RowButton(QWidget* parent, int x, const QFont& font, const QString& cap
 
 } // namespace
 
-TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
+TfrmMain::TfrmMain(TSettingsLocation settingsPath, QWidget* parent)
     : QWidget(parent, FrameFlags()), FSettingsPath(std::move(settingsPath)) {
     DescribeWindow(this, QStringLiteral("Numerka"), QStringLiteral("Kalkulačka"));
     BuildLayout();

@@ -36,6 +36,7 @@
 //   shell/, the program's start in app/main.cpp.
 
 #include "session/CalcSession.h"
+#include "settings/SettingsLocation.h"
 
 #include <QWidget>
 
@@ -57,7 +58,7 @@ public:
     // Builds the window and runs FormCreate: position and stay-on-top from the
     // settings file, "0" selected in the input field, the result field empty.
     // The window is not shown here; start-up shows it after the tips window.
-    explicit TfrmMain(std::filesystem::path settingsPath, QWidget* parent = nullptr);
+    explicit TfrmMain(TSettingsLocation settingsPath, QWidget* parent = nullptr);
     // Releases the tips window if the close has not (the program ended
     // without it, on a termination signal): the tips window saves ShowTips,
     // the main window writes nothing.
@@ -150,7 +151,7 @@ private:
     // Speaks each answer to a screen reader; draws nothing.
     TAnnouncer* FAnnouncer = nullptr;
     std::unique_ptr<TFrmTips> FTips;
-    std::filesystem::path FSettingsPath;
+    TSettingsLocation FSettingsPath; // the file, and where its writers take turns
     // The history and what each command makes of the controls' texts.
     TCalcSession FSession;
     int FTipsFocusCount = 0;

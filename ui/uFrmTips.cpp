@@ -22,7 +22,7 @@ const char* const TFrmTips::TipsLines[6] = {
     "Alt + Right  - Historie vpřed.",
 };
 
-TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
+TFrmTips::TFrmTips(TSettingsLocation settingsPath, QWidget* parent)
     : QWidget(parent, FrameFlags() | Qt::WindowStaysOnTopHint),
       FSettingsPath(std::move(settingsPath)) {
     const QString title = QStringLiteral("Numerka - Tipy & Triky");

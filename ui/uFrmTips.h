@@ -4,9 +4,9 @@
 // (ShowTips in the settings file); Esc and its close box only hide it. The
 // main window owns it and releases it (TfrmMain::AdoptTips).
 
-#include <QWidget>
+#include "settings/SettingsLocation.h"
 
-#include <filesystem>
+#include <QWidget>
 
 class QCheckBox;
 class QFrame;
@@ -17,7 +17,7 @@ class TFrmTips : public QWidget {
 public:
     // Builds the window at 136, 173 and runs FormCreate: reads ShowTips from
     // the settings file and shows the window at once when it is true.
-    explicit TFrmTips(std::filesystem::path settingsPath, QWidget* parent = nullptr);
+    explicit TFrmTips(TSettingsLocation settingsPath, QWidget* parent = nullptr);
     // The release (FormDestroy runs here): hides the window, then writes
     // ShowTips := not ticked (a refused write shows the error box and the
     // release completes).
@@ -45,7 +45,7 @@ private:
     void FormDestroy();
     void FormKeyDown(const QKeyEvent* event);
 
-    std::filesystem::path FSettingsPath;
+    TSettingsLocation FSettingsPath; // the file, and where its writers take turns
     bool FSaveOnRelease = true;
 };
 

@@ -439,23 +439,36 @@ ok "after the first closes, no socket or lock is left in the runtime folder"
 
 # From the moment the close begins until the process has gone, the running
 # instance acts on no request. A start in that span must not count on it: it
-# waits for the old process to end and then runs itself. A large settings
-# file makes the close last a while (each of its writes copies the file);
-# the start comes as soon as the first write has begun.
-{
-    printf '[WindowSetting]\nLeftPossitions=200\nTopPossitions=200\nStayOnTop=0\nShowTips=0\n'
-    printf '[Padding]\n'
-    yes "; $(printf '%0200d' 0)" | head -n 200000 # 40 MB
-} >"$ini"
+# waits for the old process to end and then runs itself. Another copy of the
+# program that holds the settings writers' lock makes the close last a while
+# (each of its writes waits 2 s for the lock, then goes on without it); the
+# start comes as soon as the close has begun, when the socket is gone.
+printf '[WindowSetting]\nLeftPossitions=200\nTopPossitions=200\nStayOnTop=0\nShowTips=0\n' >"$ini"
 start_numerka
 main=$(wait_window '^Numerka$') || fail "the main window did not appear"
 old_pid=$numerka_pid
+# The writers' lock of a file as the program names it in the runtime folder:
+# the device and inode of the file's folder and a hash (FNV-1a) of its name.
+writers_lock=$XDG_RUNTIME_DIR/$(/usr/bin/python3 - "$ini" <<'PY'
+import os, sys
+path = sys.argv[1]
+folder = os.stat(os.path.dirname(path))
+h = 0xcbf29ce484222325
+for b in os.fsencode(os.path.basename(path)):
+    h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+print("settings-%x-%x-%016x.lock" % (folder.st_dev, folder.st_ino, h))
+PY
+)
+flock -x "$writers_lock" sleep 120 &
+lock_holder=$!
+lock_held() { ! flock -n "$writers_lock" true; }
+wait_until 10 "the other copy to hold the writers' lock" lock_held
 activate "$main"
 keys alt+F4
-writing() { compgen -G "$app/.numerka.ini.tmp-*" >/dev/null; }
-wait_until 10 "the close to begin writing the settings file" writing
+closing() { [ ! -e "$XDG_RUNTIME_DIR/TfrmMain" ]; }
+wait_until 10 "the close to begin" closing
 start_numerka
-process_ended "$old_pid" && fail "the close was over before the next start; the settings file is too small"
+process_ended "$old_pid" && fail "the close was over before the next start"
 wait_until 10 "the closed instance to end" process_ended "$old_pid"
 wait "$old_pid" || fail "the closed instance ended with exit code $?"
 ended=$(now_ms)
@@ -470,6 +483,9 @@ kill -0 "$numerka_pid" 2>/dev/null || fail "the start during the close did not k
 running=$(processes_running "$app/numerka")
 [ "$running" -eq 1 ] || fail "$running Numerka processes run after a start during the close"
 ok "a start while the window closes runs once the old instance has ended (its window $shown_ms ms after)"
+kill "$lock_holder"
+wait "$lock_holder" 2>/dev/null
+rm -f "$writers_lock"
 
 close_main
 runtime_folder_empty || fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"

@@ -2,6 +2,7 @@
 
 #include "engine/DecimalMark.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <locale.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -77,20 +77,16 @@ bool LocaleExists(const char* name) {
 // found in a child process: glibc keeps the LOCPATH search list for the
 // life of the process, and the test process should not carry it.
 int MarkFoundInChild(const std::string& folder, const char* name) {
-    const pid_t child = fork();
-    if (child == 0) {
+    const int mark = RunInChild([&] {
         setenv("LOCPATH", folder.c_str(), 1);
         setenv("LC_ALL", name, 1);
         if (!LocaleExists(name))
-            _exit(1);
+            return 1;
         DecimalMark = '.';
         UpdateDecimalMark();
-        _exit(static_cast<unsigned char>(DecimalMark));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+        return int(static_cast<unsigned char>(DecimalMark));
+    });
+    return mark == TChild::kNoExit ? -1 : mark;
 }
 
 // Czech writes a decimal comma. Without an installed comma locale the test

@@ -1,13 +1,19 @@
-// Files no program of ours wrote: huge, binary, without line ends, with a huge
-// line. Reads give the defaults where keys are unreadable and keep memory
-// bounded; writes keep every other byte.
+// Files no program of ours wrote: larger than the settings file may be,
+// binary, without line ends, with huge lines. A file over the size bound reads
+// as missing and refuses every write, so nothing of it is cut; within the
+// bound, reads give the defaults where keys are unreadable and keep memory
+// bounded, and writes keep every other byte.
 
 #include "settings/IniProfile.h"
+#include "settings/IniText.h"
 #include "settings/SettingsFile.h"
-#include "tests/settings/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
+#include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,31 +59,83 @@ void RandomBytes(std::string& chunk) {
     }
 }
 
-// 100 MiB of short lines before the section: the read finds the key at the
-// end and memory does not grow with the file.
-TEST_F(BadFile, HundredMegabytesReadWithBoundedMemory) {
-    AppendGenerated(100 * kMiB, [](std::string& chunk) {
-        for (size_t i = 0; i < chunk.size(); ++i)
-            chunk[i] = (i % 64 == 63) ? '\n' : 'k';
-    });
-    Append("[WindowSetting]\nLeftPossitions=42\n");
+// A file of `size` bytes: the section with LeftPossitions=1 first, then short
+// lines of "[Bulk]" to the end; a sparse file (no data at all) when Sparse.
+struct SizeCase {
+    const char* Name;
+    uint64_t Size;
+    bool Sparse;
+    int32_t Written; // the value the write gives LeftPossitions
+    bool Read;       // the key is read
+    bool WriteTaken; // the write is made (else refused, the file as it was)
+};
+
+constexpr uint64_t kTiB = uint64_t{1} << 40;
+
+const SizeCase kSizeCases[] = {
+    {"well_below_the_bound", kProfileMaxSize / 2, false, 12345, true, true},
+    {"at_the_bound_same_size", kProfileMaxSize, false, 9, true, true},
+    {"at_the_bound_growing", kProfileMaxSize, false, 12345, true, false},
+    {"one_byte_over", kProfileMaxSize + 1, false, 9, false, false},
+    {"hundred_mebibytes", 100 * kMiB, false, 9, false, false},
+    {"sparse_fifteen_tebibytes", 15 * kTiB, true, 9, false, false},
+};
+
+class FileSize : public BadFile, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(FileSize, OverTheBoundReadsAsMissingAndIsNeverCut) {
+    const SizeCase& c = GetParam();
+    const std::string head = "[WindowSetting]\nLeftPossitions=1\n[Bulk]\n";
+    if (c.Sparse) {
+        const int fd = ::open(Ini().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.Size)), 0) << std::strerror(errno);
+        ::close(fd);
+    } else {
+        Append(head);
+        AppendGenerated(c.Size - head.size(), [](std::string& chunk) {
+            for (size_t i = 0; i < chunk.size(); ++i)
+                chunk[i] = (i % 80 == 79) ? '\n' : static_cast<char>('a' + i % 26);
+        });
+    }
+    ASSERT_EQ(fs::file_size(Ini()), c.Size);
     const size_t before = PeakMemory();
-    EXPECT_EQ(Left(), 42);
-    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "Missing"), "");
+    EXPECT_EQ(Left(), c.Read ? 1 : 200);
     EXPECT_LT(PeakMemory() - before, 16 * kMiB);
+
+    TIniFile ini(Ini());
+    if (c.WriteTaken) {
+        ini.WriteInteger(SettingKeys::Section, SettingKeys::Left, c.Written);
+        EXPECT_EQ(Left(), c.Written);
+        EXPECT_EQ(fs::file_size(Ini()), c.Size + std::to_string(c.Written).size() - 1);
+    } else {
+        try {
+            ini.WriteInteger(SettingKeys::Section, SettingKeys::Left, c.Written);
+            ADD_FAILURE() << "the write was not refused";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(e.Message(), "Unable to write to " + Ini().string());
+        }
+        EXPECT_EQ(fs::file_size(Ini()), c.Size);
+        EXPECT_EQ(Left(), c.Read ? 1 : 200);
+    }
+    EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
 }
 
-// A write to a 100 MiB file copies it whole, with only the key's line changed.
-TEST_F(BadFile, HundredMegabytesWriteKeepsTheRest) {
+INSTANTIATE_TEST_SUITE_P(Sizes, FileSize, ::testing::ValuesIn(kSizeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A write to a file near the bound copies it whole, with only the key's line
+// changed.
+TEST_F(BadFile, LargeFileWriteKeepsTheRest) {
+    constexpr uint64_t kBulk = kProfileMaxSize - 4096;
     Append("[WindowSetting]\nLeftPossitions=1\n[Bulk]\n");
-    AppendGenerated(100 * kMiB, [](std::string& chunk) {
+    AppendGenerated(kBulk, [](std::string& chunk) {
         for (size_t i = 0; i < chunk.size(); ++i)
             chunk[i] = (i % 80 == 79) ? '\n' : static_cast<char>('a' + i % 26);
     });
     const uintmax_t size = fs::file_size(Ini());
-    const size_t before = PeakMemory();
     TIniFile(Ini()).WriteInteger(SettingKeys::Section, SettingKeys::Left, 12345);
-    EXPECT_LT(PeakMemory() - before, 16 * kMiB);
     EXPECT_EQ(fs::file_size(Ini()), size + 4);
     EXPECT_EQ(Left(), 12345);
     std::ifstream f(Ini(), std::ios::binary);
@@ -88,13 +146,13 @@ TEST_F(BadFile, HundredMegabytesWriteKeepsTheRest) {
     std::string tail(26, '\0');
     f.read(tail.data(), 26);
     std::string expectedTail;
-    for (uintmax_t i = 100 * kMiB - 26; i < 100 * kMiB; ++i)
+    for (uintmax_t i = kBulk - 26; i < kBulk; ++i)
         expectedTail += (i % kMiB % 80 == 79) ? '\n' : static_cast<char>('a' + i % kMiB % 26);
     EXPECT_EQ(tail, expectedTail);
 }
 
 TEST_F(BadFile, BinaryGarbageReadsDefaultsAndWriteKeepsIt) {
-    AppendGenerated(4 * kMiB, RandomBytes);
+    AppendGenerated(kProfileMaxSize / 2, RandomBytes);
     const std::string garbage = ReadFile(Ini());
     EXPECT_EQ(Left(), 200);
     TIniFile ini(Ini());
@@ -108,28 +166,31 @@ TEST_F(BadFile, BinaryGarbageReadsDefaultsAndWriteKeepsIt) {
 }
 
 TEST_F(BadFile, KeyAfterBinaryGarbageIsFound) {
-    AppendGenerated(kMiB, RandomBytes);
+    AppendGenerated(kProfileMaxSize / 2, RandomBytes);
     Append("\n[WindowSetting]\nLeftPossitions=-5\n");
     EXPECT_EQ(Left(), -5);
 }
 
-// 20 MiB without one line end: one huge line that is no key.
+// Nearly the bound without one line end: one huge line that is no key.
 TEST_F(BadFile, NoLineEndsReadsDefaultsAndWriteAppendsSection) {
-    AppendGenerated(20 * kMiB, [](std::string& chunk) { chunk.assign(chunk.size(), 'a'); });
+    constexpr uint64_t kLine = kProfileMaxSize - 1024;
+    AppendGenerated(kLine, [](std::string& chunk) { chunk.assign(chunk.size(), 'a'); });
     EXPECT_EQ(Left(), 200);
     TIniFile(Ini()).WriteInteger(SettingKeys::Section, SettingKeys::Left, 9);
     EXPECT_EQ(fs::file_size(Ini()),
-              20 * kMiB + std::string("\n[WindowSetting]\nLeftPossitions=9\n").size());
+              kLine + std::string("\n[WindowSetting]\nLeftPossitions=9\n").size());
     EXPECT_EQ(Left(), 9);
 }
 
-// A 1 MiB line inside the section: the keys around it still read; a key whose
-// value is the long line reads as the default and is replaced whole by a write.
-TEST_F(BadFile, MegabyteLineInSection) {
+// Lines longer than the part of a line that is looked at, inside the section:
+// the keys around them still read; a key whose value is the long line reads
+// as the default and is replaced whole by a write.
+TEST_F(BadFile, LongLinesInSection) {
+    constexpr size_t kLong = 4 * kIniLineKeep;
     Append("[WindowSetting]\nJunk=");
-    AppendGenerated(kMiB, [](std::string& chunk) { chunk.assign(chunk.size(), 'x'); });
+    AppendGenerated(kLong, [](std::string& chunk) { chunk.assign(chunk.size(), 'x'); });
     Append("\nTopPossitions=8\nLeftPossitions=");
-    AppendGenerated(kMiB, [](std::string& chunk) { chunk.assign(chunk.size(), '1'); });
+    AppendGenerated(kLong, [](std::string& chunk) { chunk.assign(chunk.size(), '1'); });
     Append("\nShowTips=0\n");
     TIniFile ini(Ini());
     EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Top, 200), 8);
@@ -139,7 +200,7 @@ TEST_F(BadFile, MegabyteLineInSection) {
     EXPECT_EQ(Left(), 3);
     EXPECT_FALSE(ini.ReadBool(SettingKeys::Section, SettingKeys::ShowTips, true));
     EXPECT_EQ(fs::file_size(Ini()),
-              std::string("[WindowSetting]\nJunk=").size() + kMiB +
+              std::string("[WindowSetting]\nJunk=").size() + kLong +
                   std::string("\nTopPossitions=8\nLeftPossitions=3\nShowTips=0\n").size());
 }
 

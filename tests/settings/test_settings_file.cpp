@@ -2,7 +2,7 @@
 // object's writes and refusals.
 
 #include "settings/SettingsFile.h"
-#include "tests/settings/TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <cerrno>
 #include <climits>
@@ -280,12 +280,11 @@ TEST_F(SettingsObject, MessageNamesPathAsGiven) {
 // A copy of the program run from a shared folder such as /tmp, where another
 // user has planted numerka.ini as a link: to a file of theirs with values they
 // chose, to the user's .bashrc, or to a path where nothing is yet. The link is
-// not followed (as root too, whom the kernel's protected-links rule binds as
-// well): the reads give the defaults, each write raises and changes nothing.
+// not followed (another user's link never is, for root neither): the reads
+// give the defaults, each write raises and changes nothing.
 TEST_F(SettingsObject, OtherUsersLinkInSharedFolderIsRefused) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give a link to another user";
-    constexpr uid_t kOtherUser = 65534;
     const fs::path shared = Folder() / "shared", home = Folder() / "home";
     fs::create_directory(shared);
     fs::create_directory(home);

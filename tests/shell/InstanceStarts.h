@@ -2,6 +2,8 @@
 // Helpers of the single-instance tests: other starts as processes of their
 // own, entries another user leaves, and a look at a folder's contents.
 
+#include "posix/LockFile.h"
+#include "shell/InstanceProtocol.h"
 #include "shell/SingleInstance.h"
 #include "tests/shell/OtherUser.h"
 
@@ -10,9 +12,9 @@
 #include <QFile>
 #include <QtTest>
 
-#include <csignal>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace InstanceStarts {
@@ -34,50 +36,44 @@ inline QString ClaimName(TClaim claim) {
     return ClaimName(int(claim));
 }
 
+// The runtime folder of a test, as the kernel's bytes.
+inline std::string Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
 // A start in a process of its own, so that this process's event loop can
 // serve the running instance meanwhile (or, on purpose, not serve it), and a
 // start that waits for ever can be ended. It claims, and ends as a start
 // ends: an instance it became is closed at once (socket and lock removed).
+// A start is a process of its own: it holds nothing of this one (not the
+// lock this process may hold, which a forked child would keep held).
 class TOtherStart {
 public:
-    explicit TOtherStart(const QString& folder, const QByteArray& startupId = QByteArray()) {
+    explicit TOtherStart(const std::string& folder, const QByteArray& startupId = QByteArray())
+        : FStart(
+              [&] {
+                  TSingleInstance start(folder);
+                  return int(start.Claim(startupId));
+              },
+              TChildOptions::Detached()) {
         FStarted.start();
-        FPid = ::fork();
-        if (FPid == 0) {
-            // A start is a process of its own: it holds nothing of this one
-            // (not the lock this process may hold, which a forked child
-            // would keep held).
-            ::close_range(3, ~0U, 0);
-            int claim;
-            {
-                TSingleInstance start(folder);
-                claim = int(start.Claim(startupId));
-            }
-            ::_exit(claim);
-        }
     }
-    ~TOtherStart() {
-        if (!Done()) {
-            ::kill(FPid, SIGKILL);
-            ::waitpid(FPid, nullptr, 0);
-        }
-    }
-    TOtherStart(const TOtherStart&) = delete;
-    TOtherStart& operator=(const TOtherStart&) = delete;
+    explicit TOtherStart(const QString& folder, const QByteArray& startupId = QByteArray())
+        : TOtherStart(Native(folder), startupId) {}
 
     // True once the start has its claim's result and has ended.
     bool Done() {
-        if (FPid <= 0 || FResult >= 0)
-            return true;
-        int status = 0;
-        if (::waitpid(FPid, &status, WNOHANG) != FPid)
-            return false;
-        FResult = WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
-        FElapsed = FStarted.elapsed();
-        return true;
+        if (FElapsed < 0 && FStart.Done())
+            FElapsed = FStarted.elapsed();
+        return FStart.Done();
     }
     // The claim's name (ClaimName), or "still waiting".
-    QString Result() { return Done() ? ClaimName(FResult) : QStringLiteral("still waiting"); }
+    QString Result() {
+        if (!Done())
+            return QStringLiteral("still waiting");
+        const int code = FStart.Wait();
+        return ClaimName(code == TChild::kNoExit ? 1000 : code);
+    }
     qint64 Elapsed() const { return FElapsed; } // ms from the start to its end
 
     // Serves this process's events until the start has ended, at most ms.
@@ -91,16 +87,18 @@ public:
 
 private:
     QElapsedTimer FStarted;
-    pid_t FPid = -1;
-    int FResult = -1;
-    qint64 FElapsed = 0;
+    TChild FStart;
+    qint64 FElapsed = -1;
 };
 
 // The claim of a start in another process, with this process's events served
 // until it is done; "still waiting" when it has not ended within 20 s.
-inline QString OtherStart(const QString& folder, const QByteArray& startupId = QByteArray()) {
+inline QString OtherStart(const std::string& folder, const QByteArray& startupId = QByteArray()) {
     TOtherStart start(folder, startupId);
     return start.Wait();
+}
+inline QString OtherStart(const QString& folder, const QByteArray& startupId = QByteArray()) {
+    return OtherStart(Native(folder), startupId);
 }
 
 inline QStringList Entries(const QString& folder) {
@@ -117,5 +115,28 @@ inline struct stat Info(const QString& path) {
 inline mode_t Mode(const QString& path) {
     return Info(path).st_mode;
 }
+
+inline struct stat Info(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+inline mode_t Mode(const std::string& path) {
+    return Info(path).st_mode;
+}
+
+// The instance lock held in a folder as another start of the program holds it.
+class TInstanceLockHolder {
+public:
+    explicit TInstanceLockHolder(const std::string& folder)
+        : FFolder(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+          FLock(FFolder.Get(), InstanceProtocol::LockName) {}
+    TLockFile::TResult TryLock() { return FLock.TryLock(); }
+
+private:
+    TDescriptor FFolder;
+    TLockFile FLock;
+};
 
 } // namespace InstanceStarts

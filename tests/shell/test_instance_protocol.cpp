@@ -98,12 +98,15 @@ TEST(Request, KeepsTheBytesThatRunningInstancesOfEarlierBuildsUnderstand) {
 TEST(SocketAddress, TakesPathsUpToTheAddressSizeWithTheEndingZero) {
     const qsizetype room = sizeof(sockaddr_un{}.sun_path); // 108 on Linux
     sockaddr_un address;
-    const QByteArray longest = "/" + QByteArray(room - 2, 'a');
+    const std::string longest = "/" + std::string(room - 2, 'a');
     ASSERT_TRUE(SocketAddress(longest, address));
     EXPECT_EQ(address.sun_family, AF_UNIX);
-    EXPECT_EQ(QByteArray(address.sun_path), longest);
+    EXPECT_EQ(std::string(address.sun_path), longest);
     EXPECT_FALSE(SocketAddress(longest + 'a', address));
-    EXPECT_FALSE(SocketAddress(QByteArray(), address));
+    EXPECT_FALSE(SocketAddress(std::string(), address));
+    // The path's bytes as they are, whatever their encoding.
+    ASSERT_TRUE(SocketAddress("/home/caf\xe9/TfrmMain", address));
+    EXPECT_EQ(std::string(address.sun_path), "/home/caf\xe9/TfrmMain");
 }
 
 // ---- The request, read by the instance ------------------------------------

@@ -1,6 +1,7 @@
 // The folder for the single-instance socket and its lock: which place is
 // taken, with the places as the environment names them and as the user or
-// another user left them; that a later start takes the same folder; and that
+// another user left them; that a place that fails is refused as it stands
+// and the next one taken; that a later start takes the same folder; and that
 // in the folder taken the instance is one.
 
 #include "shell/RuntimeFolder.h"
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,37 +22,366 @@ using namespace InstanceStarts;
 
 namespace {
 
-bool MakeFolder(const QString& path, mode_t mode) {
-    const QByteArray native = QFile::encodeName(path);
-    return ::mkdir(native.constData(), mode) == 0 && ::chmod(native.constData(), mode) == 0;
+bool MakeFolder(const std::string& path, mode_t mode) {
+    return ::mkdir(path.c_str(), mode) == 0 && ::chmod(path.c_str(), mode) == 0;
 }
 
-bool MakeFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+bool MakeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     return fd >= 0 && ::close(fd) == 0;
 }
 
-bool MakeLink(const QString& target, const QString& path) {
-    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) ==
-           0;
+bool MakeLink(const std::string& target, const std::string& path) {
+    return ::symlink(target.c_str(), path.c_str()) == 0;
 }
 
-// What another user leaves at path: "folder" (theirs, open to all), "full
-// folder" (theirs, with a file in it), "link" (theirs, to a folder of
-// theirs) or "file". The folder holding path must let them in.
-bool LeaveTheirs(const QString& what, const QString& path, const QString& elsewhere) {
+// What another user leaves at a path. The folder holding it must let them in.
+enum class TTheirs { Folder, FullFolder, Link, File };
+
+bool LeaveTheirs(TTheirs what, const std::string& path, const std::string& elsewhere = {}) {
     return AsOtherUser([&] {
-        if (what == "folder")
+        switch (what) {
+        case TTheirs::Folder:
             return MakeFolder(path, 0777);
-        if (what == "full folder")
+        case TTheirs::FullFolder:
             return MakeFolder(path, 0777) && MakeFile(path + "/inside");
-        if (what == "link")
+        case TTheirs::Link:
             return MakeFolder(elsewhere, 0777) && MakeLink(elsewhere, path);
-        return MakeFile(path);
+        case TTheirs::File:
+            return MakeFile(path);
+        }
+        return false;
     });
 }
 
+// What stands at the lock's name in a folder.
+enum class TLockAt { OwnFile, Folder, FullFolder, Link, Fifo, TheirFile };
+
+bool LeaveLock(TLockAt what, const std::string& folder) {
+    const std::string path = folder + "/TfrmMain.lock";
+    switch (what) {
+    case TLockAt::OwnFile:
+        return MakeFile(path);
+    case TLockAt::Folder:
+        return MakeFolder(path, 0700);
+    case TLockAt::FullFolder:
+        return MakeFolder(path, 0700) && MakeFile(path + "/inside");
+    case TLockAt::Link:
+        return MakeFile(folder + "/target") && MakeLink(folder + "/target", path);
+    case TLockAt::Fifo:
+        return ::mkfifo(path.c_str(), 0600) == 0;
+    case TLockAt::TheirFile: {
+        // Left while the folder was open; it has been closed since.
+        struct stat before {};
+        ::stat(folder.c_str(), &before);
+        return ::chmod(folder.c_str(), 0777) == 0 && LeaveTheirs(TTheirs::File, path) &&
+               ::chmod(folder.c_str(), before.st_mode & 07777) == 0;
+    }
+    }
+    return false;
+}
+
+// Which folder a start takes.
+enum class TTaken { Runtime, Cache, Home, Temp, None };
+
+// The places of one row, in the test's folder (root's, 0755, open to other
+// users as /tmp is): the row's setup makes what it says and names it in
+// Places. The temporary folder (sticky, open to all) is always there.
+struct TScene {
+    std::string Dir;
+    TRuntimeFolderPlaces Places;
+    std::string RuntimePath, CachePath, HomePath, HomeCache, TempPath, OwnTemp;
+    bool Ok = true; // every step of the setup worked
+
+    void Check(bool step) { Ok = Ok && step; }
+    // $XDG_RUNTIME_DIR made with this mode.
+    void Runtime(mode_t mode) {
+        Places.XdgRuntimeDir = RuntimePath;
+        Check(MakeFolder(RuntimePath, mode));
+    }
+    // $HOME made (the user's, 0755).
+    void Home() {
+        Places.Home = HomePath;
+        Check(MakeFolder(HomePath, 0755));
+    }
+    // ~/.cache made (0700).
+    void HomeCacheBase() {
+        Home();
+        Check(MakeFolder(HomePath + "/.cache", 0700));
+    }
+    // $XDG_CACHE_HOME named (not made).
+    void CacheHome() { Places.XdgCacheHome = CachePath; }
+};
+
+struct TChoiceCase {
+    const char* Name;
+    void (*Setup)(TScene& s);
+    TTaken Expected;
+    bool NeedsRoot; // plants another user's entries
+};
+
+const TChoiceCase kChoiceCases[] = {
+    // The session's runtime folder, when it is usable.
+    {"runtime_private", [](TScene& s) { s.Runtime(0700), s.Home(); }, TTaken::Runtime, false},
+    {"runtime_open_to_group", [](TScene& s) { s.Runtime(0750), s.Home(); }, TTaken::Home, false},
+    {"runtime_missing",
+     [](TScene& s) {
+         s.Places.XdgRuntimeDir = s.RuntimePath;
+         s.Home();
+     },
+     TTaken::Home, false},
+    {"runtime_relative",
+     [](TScene& s) {
+         s.Runtime(0700);
+         s.Places.XdgRuntimeDir = "run";
+         s.Home();
+     },
+     TTaken::Home, false},
+    {"runtime_socket_path_just_fits",
+     [](TScene& s) {
+         s.RuntimePath +=
+             std::string(sizeof(sockaddr_un{}.sun_path) - 10 - s.RuntimePath.size(), 'r');
+         s.Runtime(0700), s.Home();
+     },
+     TTaken::Runtime, false},
+    {"runtime_socket_path_one_too_long",
+     [](TScene& s) {
+         s.RuntimePath +=
+             std::string(sizeof(sockaddr_un{}.sun_path) - 9 - s.RuntimePath.size(), 'r');
+         s.Runtime(0700), s.Home();
+     },
+     TTaken::Home, false},
+    {"runtime_lock_is_own_file",
+     [](TScene& s) {
+         s.Runtime(0700), s.Home(), s.Check(LeaveLock(TLockAt::OwnFile, s.RuntimePath));
+     },
+     TTaken::Runtime, false},
+    {"runtime_lock_is_folder",
+     [](TScene& s) {
+         s.Runtime(0700), s.Home(), s.Check(LeaveLock(TLockAt::Folder, s.RuntimePath));
+     },
+     TTaken::Home, false},
+    {"runtime_lock_is_full_folder",
+     [](TScene& s) {
+         s.Runtime(0700), s.Home(), s.Check(LeaveLock(TLockAt::FullFolder, s.RuntimePath));
+     },
+     TTaken::Home, false},
+    {"runtime_lock_is_link",
+     [](TScene& s) { s.Runtime(0700), s.Home(), s.Check(LeaveLock(TLockAt::Link, s.RuntimePath)); },
+     TTaken::Home, false},
+    {"runtime_lock_is_fifo",
+     [](TScene& s) { s.Runtime(0700), s.Home(), s.Check(LeaveLock(TLockAt::Fifo, s.RuntimePath)); },
+     TTaken::Home, false},
+    {"runtime_lock_is_their_file",
+     [](TScene& s) {
+         s.Runtime(0700), s.Home(), s.Check(LeaveLock(TLockAt::TheirFile, s.RuntimePath));
+     },
+     TTaken::Home, true},
+    {"runtime_socket_name_is_their_file",
+     [](TScene& s) {
+         s.Runtime(0777), s.Home();
+         s.Check(LeaveTheirs(TTheirs::File, s.RuntimePath + "/TfrmMain"));
+         s.Check(::chmod(s.RuntimePath.c_str(), 0700) == 0);
+     },
+     TTaken::Home, true},
+
+    // The user's cache.
+    {"cache_home_set", [](TScene& s) { s.CacheHome(), s.Home(); }, TTaken::Cache, false},
+    {"cache_home_without_home", [](TScene& s) { s.CacheHome(); }, TTaken::Cache, false},
+    {"cache_home_missing_parents",
+     [](TScene& s) {
+         s.CachePath = s.Dir + "/deep/er/cache";
+         s.CacheHome(), s.Home();
+     },
+     TTaken::Cache, false},
+    {"cache_home_relative",
+     [](TScene& s) {
+         s.Places.XdgCacheHome = "cache";
+         s.Home();
+     },
+     TTaken::Home, false},
+    {"home_with_trailing_slash",
+     [](TScene& s) {
+         s.Home();
+         s.Places.Home = s.HomePath + "//";
+     },
+     TTaken::Home, false},
+    // A place that fails is refused, and the next one taken.
+    {"cache_socket_path_too_long",
+     [](TScene& s) {
+         s.CachePath = s.Dir + "/" + std::string(100, 'c');
+         s.CacheHome(), s.Home();
+     },
+     TTaken::Temp, false},
+    {"cache_folder_left_open",
+     [](TScene& s) { s.HomeCacheBase(), s.Check(MakeFolder(s.HomeCache, 0777)); }, TTaken::Temp,
+     false},
+    {"cache_folder_is_a_link_to_own_private_folder",
+     [](TScene& s) {
+         s.HomeCacheBase();
+         s.Check(MakeFolder(s.Dir + "/elsewhere", 0700));
+         s.Check(MakeLink(s.Dir + "/elsewhere", s.HomeCache));
+     },
+     TTaken::Home, false},
+    {"cache_folder_is_a_file", [](TScene& s) { s.HomeCacheBase(), s.Check(MakeFile(s.HomeCache)); },
+     TTaken::Temp, false},
+    {"cache_lock_is_full_folder",
+     [](TScene& s) {
+         s.HomeCacheBase(), s.Check(MakeFolder(s.HomeCache, 0700));
+         s.Check(LeaveLock(TLockAt::FullFolder, s.HomeCache));
+     },
+     TTaken::Temp, false},
+    {"cache_lock_is_link",
+     [](TScene& s) {
+         s.HomeCacheBase(), s.Check(MakeFolder(s.HomeCache, 0700));
+         s.Check(LeaveLock(TLockAt::Link, s.HomeCache));
+     },
+     TTaken::Temp, false},
+    {"cache_folder_is_theirs",
+     [](TScene& s) {
+         // Made while ~/.cache was open to everyone.
+         s.HomeCacheBase();
+         s.Check(::chmod((s.HomePath + "/.cache").c_str(), 01777) == 0);
+         s.Check(LeaveTheirs(TTheirs::Folder, s.HomeCache));
+         s.Check(::chmod((s.HomePath + "/.cache").c_str(), 0700) == 0);
+     },
+     TTaken::Temp, true},
+    {"team_folder_at_the_cache_name",
+     [](TScene& s) {
+         // A folder of the user's for a team: theirs are inside.
+         s.CacheHome();
+         s.Check(MakeFolder(s.CachePath, 0755));
+         s.Check(MakeFolder(s.CachePath + "/numerka", 02777));
+         s.Check(LeaveTheirs(TTheirs::FullFolder, s.CachePath + "/numerka/their-folder"));
+         s.Check(LeaveTheirs(TTheirs::File, s.CachePath + "/numerka/their-file"));
+         s.Check(::chmod((s.CachePath + "/numerka").c_str(), 02775) == 0);
+     },
+     TTaken::Temp, true},
+    {"cache_linked_into_another_users_folder",
+     [](TScene& s) {
+         // ~/.cache is the user's link to a folder another user made first.
+         s.Home();
+         s.Check(LeaveTheirs(TTheirs::Folder, s.TempPath + "/shared-cache"));
+         s.Check(MakeLink(s.TempPath + "/shared-cache", s.HomePath + "/.cache"));
+     },
+     TTaken::Temp, true},
+    {"home_with_a_name_that_is_not_utf8",
+     [](TScene& s) {
+         s.HomePath = s.Dir + "/caf\xe9";
+         s.HomeCache = s.HomePath + "/.cache/numerka";
+         s.Home();
+     },
+     TTaken::Home, false},
+
+    // Another user made numerka-<uid> in the temporary folder first: with a
+    // home, the cache is taken and the instance stays one.
+    {"their_temp_folder",
+     [](TScene& s) { s.Home(), s.Check(LeaveTheirs(TTheirs::Folder, s.OwnTemp)); }, TTaken::Home,
+     true},
+    {"their_temp_link",
+     [](TScene& s) {
+         s.Home(), s.Check(LeaveTheirs(TTheirs::Link, s.OwnTemp, s.TempPath + "/theirs"));
+     },
+     TTaken::Home, true},
+    {"their_temp_file", [](TScene& s) { s.Home(), s.Check(LeaveTheirs(TTheirs::File, s.OwnTemp)); },
+     TTaken::Home, true},
+
+    // No home: the temporary folder, with its checks.
+    {"no_home", [](TScene&) {}, TTaken::Temp, false},
+    {"home_missing", [](TScene& s) { s.Places.Home = s.HomePath; }, TTaken::Temp, false},
+    {"home_of_another_user",
+     [](TScene& s) {
+         s.Home();
+         s.Check(::chown(s.HomePath.c_str(), Nobody, Nobody) == 0);
+     },
+     TTaken::Temp, true},
+    {"home_missing_in_sticky_folder_with_their_link",
+     [](TScene& s) {
+         // The home is a free name in a sticky folder: another user puts a
+         // link there to a folder of the user's.
+         s.Places.Home = s.TempPath + "/home";
+         s.Check(MakeFolder(s.HomePath, 0755));
+         s.Check(AsOtherUser([&] { return MakeLink(s.HomePath, s.TempPath + "/home"); }));
+     },
+     TTaken::Temp, true},
+    {"home_relative", [](TScene& s) { s.Places.Home = "home"; }, TTaken::Temp, false},
+    {"no_home_runtime_private", [](TScene& s) { s.Runtime(0700); }, TTaken::Runtime, false},
+    {"no_home_runtime_open_to_group", [](TScene& s) { s.Runtime(0750); }, TTaken::Temp, false},
+    {"no_home_own_temp_folder_left_open", [](TScene& s) { s.Check(MakeFolder(s.OwnTemp, 0755)); },
+     TTaken::None, false},
+    {"no_home_their_lock_in_open_temp_folder",
+     [](TScene& s) {
+         s.Check(MakeFolder(s.OwnTemp, 0777));
+         s.Check(LeaveTheirs(TTheirs::File, s.OwnTemp + "/TfrmMain.lock"));
+     },
+     TTaken::None, true},
+    {"no_home_their_full_folder_at_lock_in_open_temp_folder",
+     [](TScene& s) {
+         s.Check(MakeFolder(s.OwnTemp, 0777));
+         s.Check(LeaveTheirs(TTheirs::FullFolder, s.OwnTemp + "/TfrmMain.lock"));
+     },
+     TTaken::None, true},
+    {"no_home_their_full_folder_in_open_temp_folder",
+     [](TScene& s) {
+         s.Check(MakeFolder(s.OwnTemp, 0777));
+         s.Check(LeaveTheirs(TTheirs::FullFolder, s.OwnTemp + "/theirs"));
+     },
+     TTaken::None, true},
+    {"no_home_runtime_missing", [](TScene& s) { s.Places.XdgRuntimeDir = s.RuntimePath; },
+     TTaken::Temp, false},
+    {"no_home_own_temp_link_to_own_private_folder",
+     [](TScene& s) {
+         s.Check(MakeFolder(s.Dir + "/elsewhere", 0700));
+         s.Check(MakeLink(s.Dir + "/elsewhere", s.OwnTemp));
+     },
+     TTaken::Temp, false},
+    {"no_home_own_temp_file", [](TScene& s) { s.Check(MakeFile(s.OwnTemp)); }, TTaken::None, false},
+    {"no_home_their_temp_folder",
+     [](TScene& s) { s.Check(LeaveTheirs(TTheirs::Folder, s.OwnTemp)); }, TTaken::None, true},
+    {"no_home_their_temp_link",
+     [](TScene& s) { s.Check(LeaveTheirs(TTheirs::Link, s.OwnTemp, s.TempPath + "/theirs")); },
+     TTaken::None, true},
+    {"no_home_own_temp_lock_is_fifo",
+     [](TScene& s) {
+         s.Check(MakeFolder(s.OwnTemp, 0700));
+         s.Check(LeaveLock(TLockAt::Fifo, s.OwnTemp));
+     },
+     TTaken::None, false},
+};
+
+// The names in a folder, as the kernel's bytes.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.emplace_back(e->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// What every entry under a folder is (owner and mode), to show that a start
+// changed nothing it did not make.
+std::map<std::string, std::pair<uid_t, mode_t>> Layout(const std::string& root,
+                                                       const std::string& skip) {
+    std::map<std::string, std::pair<uid_t, mode_t>> layout;
+    for (const std::string& entry : Names(root)) {
+        const std::string path = root + "/" + entry;
+        if (path == skip)
+            continue;
+        const struct stat info = Info(path);
+        layout[path] = {info.st_uid, info.st_mode};
+        if (S_ISDIR(info.st_mode))
+            for (const auto& inner : Layout(path, skip))
+                layout.insert(inner);
+    }
+    return layout;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(const TChoiceCase*)
 
 class TestRuntimeFolder : public QObject {
     Q_OBJECT
@@ -60,14 +392,15 @@ private slots:
 
     void choice_data();
     void choice();
+    void candidatesInOrder();
+    void rootWithTheUsersEnvironmentLeavesNothingOfRoots();
+    void anotherUsersFlippingLinkNeverSplitsTheInstance();
     void placesOfThisProcess_data();
     void placesOfThisProcess();
 
 private:
-    // Makes what the row's words say at the lock's name in folder.
-    void PrepareLock(const QString& lock, const QString& folder);
-    // The folder of the given length (with the test's folder) for the runtime folder.
-    QString RuntimePathOfLength(int length) const;
+    // The scene of a row: the paths named, the temporary folder made.
+    TScene Scene() const;
 
     std::unique_ptr<QTemporaryDir> FDir;
 };
@@ -83,465 +416,248 @@ void TestRuntimeFolder::cleanup() {
     FDir.reset();
 }
 
-QString TestRuntimeFolder::RuntimePathOfLength(int length) const {
-    const QString prefix = FDir->path() + "/r";
-    return prefix + QString(length - prefix.size(), QLatin1Char('r'));
-}
-
-void TestRuntimeFolder::PrepareLock(const QString& lock, const QString& folder) {
-    const QString path = folder + "/TfrmMain.lock";
-    if (lock.isEmpty()) {
-        return;
-    } else if (lock == "folder") {
-        QVERIFY(MakeFolder(path, 0700));
-    } else if (lock == "full folder") {
-        QVERIFY(MakeFolder(path, 0700));
-        QVERIFY(MakeFile(path + "/inside"));
-    } else if (lock == "link") {
-        QVERIFY(MakeFile(folder + "/target"));
-        QVERIFY(MakeLink(folder + "/target", path));
-    } else if (lock == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (lock == "own file") {
-        QVERIFY(MakeFile(path));
-    } else if (lock == "their file") {
-        // Left while the folder was open; it has been closed since.
-        const QByteArray native = QFile::encodeName(folder);
-        QCOMPARE(::chmod(native.constData(), 0777), 0);
-        QVERIFY(LeaveTheirs("file", path, QString()));
-        QCOMPARE(::chmod(native.constData(), 0700), 0);
-    } else {
-        QFAIL(qPrintable("unknown lock: " + lock));
-    }
+TScene TestRuntimeFolder::Scene() const {
+    TScene s;
+    s.Dir = Native(FDir->path());
+    s.Places.User = ::geteuid();
+    s.RuntimePath = s.Dir + "/run";
+    s.CachePath = s.Dir + "/cache";
+    s.HomePath = s.Dir + "/home";
+    s.HomeCache = s.HomePath + "/.cache/numerka";
+    s.TempPath = s.Dir + "/tmp";
+    s.OwnTemp = s.TempPath + "/numerka-" + std::to_string(::geteuid());
+    s.Check(MakeFolder(s.TempPath, 01777));
+    s.Places.TempDir = s.TempPath;
+    return s;
 }
 
 void TestRuntimeFolder::choice_data() {
-    // Each place as the row's words say; "-" leaves it unset.
-    //   runtime: $XDG_RUNTIME_DIR: "private", "open", "missing", "relative",
-    //            "longest" (the socket path just fits), "too long";
-    //            with ", lock <what>" for what stands at the lock's name
-    //   cache:   $XDG_CACHE_HOME: "set", "missing parents", "relative", "too long"
-    //   home:    $HOME: "exists", "missing", "relative", "trailing slash",
-    //            "theirs" (a folder of another user's); with
-    //            ", cache <what>" for what stands at ~/.cache/numerka
-    //   temp:    what is at numerka-<uid> in the temporary folder
-    // expected: "runtime", "cache" ($XDG_CACHE_HOME/numerka), "home"
-    // (~/.cache/numerka), "temp" or "none". Rows marked "root" plant another
-    // user's entries.
-    QTest::addColumn<QString>("runtime");
-    QTest::addColumn<QString>("cache");
-    QTest::addColumn<QString>("home");
-    QTest::addColumn<QString>("temp");
-    QTest::addColumn<QString>("expected");
-
-    // The session's runtime folder, when it is usable.
-    QTest::newRow("runtime_private") << "private"
-                                     << "-"
-                                     << "exists"
-                                     << "-"
-                                     << "runtime";
-    QTest::newRow("runtime_open_to_group") << "open"
-                                           << "-"
-                                           << "exists"
-                                           << "-"
-                                           << "home";
-    QTest::newRow("runtime_missing") << "missing"
-                                     << "-"
-                                     << "exists"
-                                     << "-"
-                                     << "home";
-    QTest::newRow("runtime_relative") << "relative"
-                                      << "-"
-                                      << "exists"
-                                      << "-"
-                                      << "home";
-    QTest::newRow("runtime_socket_path_just_fits") << "longest"
-                                                   << "-"
-                                                   << "exists"
-                                                   << "-"
-                                                   << "runtime";
-    QTest::newRow("runtime_socket_path_one_too_long") << "too long"
-                                                      << "-"
-                                                      << "exists"
-                                                      << "-"
-                                                      << "home";
-    QTest::newRow("runtime_lock_is_own_file") << "private, lock own file"
-                                              << "-"
-                                              << "exists"
-                                              << "-"
-                                              << "runtime";
-    QTest::newRow("runtime_lock_is_folder") << "private, lock folder"
-                                            << "-"
-                                            << "exists"
-                                            << "-"
-                                            << "home";
-    QTest::newRow("runtime_lock_is_full_folder") << "private, lock full folder"
-                                                 << "-"
-                                                 << "exists"
-                                                 << "-"
-                                                 << "home";
-    QTest::newRow("runtime_lock_is_link") << "private, lock link"
-                                          << "-"
-                                          << "exists"
-                                          << "-"
-                                          << "home";
-    QTest::newRow("runtime_lock_is_fifo") << "private, lock fifo"
-                                          << "-"
-                                          << "exists"
-                                          << "-"
-                                          << "home";
-    QTest::newRow("runtime_lock_is_their_file_root") << "private, lock their file"
-                                                     << "-"
-                                                     << "exists"
-                                                     << "-"
-                                                     << "home";
-
-    // The user's cache.
-    QTest::newRow("cache_home_set") << "-"
-                                    << "set"
-                                    << "exists"
-                                    << "-"
-                                    << "cache";
-    QTest::newRow("cache_home_without_home") << "-"
-                                             << "set"
-                                             << "-"
-                                             << "-"
-                                             << "cache";
-    QTest::newRow("cache_home_missing_parents") << "-"
-                                                << "missing parents"
-                                                << "exists"
-                                                << "-"
-                                                << "cache";
-    QTest::newRow("cache_home_relative") << "-"
-                                         << "relative"
-                                         << "exists"
-                                         << "-"
-                                         << "home";
-    QTest::newRow("home_with_trailing_slash") << "-"
-                                              << "-"
-                                              << "trailing slash"
-                                              << "-"
-                                              << "home";
-    // A home is known: the shared temporary folder is not used.
-    QTest::newRow("cache_socket_path_too_long") << "-"
-                                                << "too long"
-                                                << "exists"
-                                                << "-"
-                                                << "none";
-    QTest::newRow("cache_folder_left_open") << "-"
-                                            << "-"
-                                            << "exists, cache open"
-                                            << "-"
-                                            << "home";
-    QTest::newRow("cache_folder_is_a_link") << "-"
-                                            << "-"
-                                            << "exists, cache link"
-                                            << "-"
-                                            << "none";
-    QTest::newRow("cache_folder_is_a_file") << "-"
-                                            << "-"
-                                            << "exists, cache file"
-                                            << "-"
-                                            << "none";
-    QTest::newRow("cache_lock_is_full_folder") << "-"
-                                               << "-"
-                                               << "exists, cache lock full folder"
-                                               << "-"
-                                               << "none";
-    QTest::newRow("cache_lock_is_link") << "-"
-                                        << "-"
-                                        << "exists, cache lock link"
-                                        << "-"
-                                        << "none";
-    QTest::newRow("cache_folder_is_theirs_root") << "-"
-                                                 << "-"
-                                                 << "exists, cache theirs"
-                                                 << "-"
-                                                 << "none";
-
-    // Another user made numerka-<uid> in the temporary folder first: with a
-    // home, the cache is taken and the instance stays one.
-    QTest::newRow("their_temp_folder_root") << "-"
-                                            << "-"
-                                            << "exists"
-                                            << "their folder"
-                                            << "home";
-    QTest::newRow("their_temp_link_root") << "-"
-                                          << "-"
-                                          << "exists"
-                                          << "their link"
-                                          << "home";
-    QTest::newRow("their_temp_file_root") << "-"
-                                          << "-"
-                                          << "exists"
-                                          << "their file"
-                                          << "home";
-
-    // No home: the temporary folder, with its checks.
-    QTest::newRow("no_home") << "-"
-                             << "-"
-                             << "-"
-                             << "-"
-                             << "temp";
-    QTest::newRow("home_missing") << "-"
-                                  << "-"
-                                  << "missing"
-                                  << "-"
-                                  << "temp";
-    QTest::newRow("home_of_another_user_root") << "-"
-                                               << "-"
-                                               << "theirs"
-                                               << "-"
-                                               << "temp";
-    QTest::newRow("home_relative") << "-"
-                                   << "-"
-                                   << "relative"
-                                   << "-"
-                                   << "temp";
-    QTest::newRow("no_home_runtime_private") << "private"
-                                             << "-"
-                                             << "-"
-                                             << "-"
-                                             << "runtime";
-    QTest::newRow("no_home_runtime_open_to_group") << "open"
-                                                   << "-"
-                                                   << "-"
-                                                   << "-"
-                                                   << "temp";
-    QTest::newRow("no_home_own_temp_folder_left_open") << "-"
-                                                       << "-"
-                                                       << "-"
-                                                       << "own 0755"
-                                                       << "temp";
-    QTest::newRow("no_home_their_lock_in_open_temp_folder_root") << "-"
-                                                                 << "-"
-                                                                 << "-"
-                                                                 << "own 0777, their lock"
-                                                                 << "temp";
-    QTest::newRow("no_home_their_full_folder_at_lock_in_open_temp_folder_root")
-        << "-"
-        << "-"
-        << "-"
-        << "own 0777, their full folder at the lock"
-        << "none";
-    QTest::newRow("no_home_their_full_folder_in_open_temp_folder_root")
-        << "-"
-        << "-"
-        << "-"
-        << "own 0777, their full folder"
-        << "none";
-    QTest::newRow("no_home_runtime_missing") << "missing"
-                                             << "-"
-                                             << "-"
-                                             << "-"
-                                             << "temp";
-    QTest::newRow("no_home_own_temp_link") << "-"
-                                           << "-"
-                                           << "-"
-                                           << "own link"
-                                           << "none";
-    QTest::newRow("no_home_own_temp_file") << "-"
-                                           << "-"
-                                           << "-"
-                                           << "own file"
-                                           << "none";
-    QTest::newRow("no_home_their_temp_folder_root") << "-"
-                                                    << "-"
-                                                    << "-"
-                                                    << "their folder"
-                                                    << "none";
-    QTest::newRow("no_home_their_temp_link_root") << "-"
-                                                  << "-"
-                                                  << "-"
-                                                  << "their link"
-                                                  << "none";
-    QTest::newRow("no_home_own_temp_lock_is_fifo") << "-"
-                                                   << "-"
-                                                   << "-"
-                                                   << "own 0700, lock fifo"
-                                                   << "none";
+    QTest::addColumn<const TChoiceCase*>("row");
+    for (const TChoiceCase& c : kChoiceCases)
+        QTest::newRow(c.Name) << &c;
 }
 
 void TestRuntimeFolder::choice() {
-    QFETCH(QString, runtime);
-    QFETCH(QString, cache);
-    QFETCH(QString, home);
-    QFETCH(QString, temp);
-    QFETCH(QString, expected);
-    if (QString(QTest::currentDataTag()).endsWith("_root") && ::geteuid() != 0)
+    QFETCH(const TChoiceCase*, row);
+    if (row->NeedsRoot && ::geteuid() != 0)
         QSKIP(NeedsRoot);
-    const QString dir = FDir->path();
-    TRuntimeFolderPlaces places;
-    places.User = ::geteuid();
 
-    // State: the places as the row says.
-    QString runtimePath = dir + "/run";
-    if (runtime.startsWith("longest"))
-        runtimePath = RuntimePathOfLength(int(sizeof(sockaddr_un{}.sun_path)) - 10);
-    else if (runtime.startsWith("too long"))
-        runtimePath = RuntimePathOfLength(int(sizeof(sockaddr_un{}.sun_path)) - 9);
-    if (runtime != "-") {
-        places.XdgRuntimeDir =
-            QFile::encodeName(runtime == "relative" ? QStringLiteral("run") : runtimePath);
-        if (runtime != "missing")
-            QVERIFY(MakeFolder(runtimePath, runtime == "open" ? 0750 : 0700));
-        if (runtime.contains(", lock "))
-            PrepareLock(runtime.section(", lock ", 1), runtimePath);
+    // State: the places as the row makes them.
+    TScene s = Scene();
+    row->Setup(s);
+    QVERIFY2(s.Ok, "the row's places could not be made");
+    std::string wanted;
+    switch (row->Expected) {
+    case TTaken::Runtime:
+        wanted = s.RuntimePath;
+        break;
+    case TTaken::Cache:
+        wanted = s.CachePath + "/numerka";
+        break;
+    case TTaken::Home:
+        wanted = s.HomeCache;
+        break;
+    case TTaken::Temp:
+        wanted = s.OwnTemp;
+        break;
+    case TTaken::None:
+        break;
     }
-
-    QString cachePath = dir + "/cache";
-    if (cache == "missing parents")
-        cachePath = dir + "/deep/er/cache";
-    else if (cache == "too long")
-        cachePath = dir + "/" + QString(100, QLatin1Char('c'));
-    if (cache != "-")
-        places.XdgCacheHome =
-            QFile::encodeName(cache == "relative" ? QStringLiteral("cache") : cachePath);
-
-    const QString homePath = dir + "/home";
-    const QString homeCache = homePath + "/.cache/numerka";
-    if (home != "-") {
-        if (home == "relative")
-            places.Home = "home";
-        else if (home == "trailing slash")
-            places.Home = QFile::encodeName(homePath + "//");
-        else
-            places.Home = QFile::encodeName(homePath);
-        if (home != "missing")
-            QVERIFY(MakeFolder(homePath, 0755));
-        if (home == "theirs")
-            QCOMPARE(::chown(QFile::encodeName(homePath).constData(), Nobody, Nobody), 0);
-        if (home.contains(", cache ")) {
-            QVERIFY(MakeFolder(homePath + "/.cache", 0700));
-            const QString what = home.section(", cache ", 1);
-            if (what == "open") {
-                QVERIFY(MakeFolder(homeCache, 0777));
-            } else if (what == "link") {
-                QVERIFY(MakeFolder(dir + "/elsewhere", 0700));
-                QVERIFY(MakeLink(dir + "/elsewhere", homeCache));
-            } else if (what == "file") {
-                QVERIFY(MakeFile(homeCache));
-            } else if (what == "theirs") {
-                // Made while ~/.cache was open to everyone.
-                QCOMPARE(::chmod(QFile::encodeName(homePath + "/.cache").constData(), 01777), 0);
-                QVERIFY(LeaveTheirs("folder", homeCache, QString()));
-                QCOMPARE(::chmod(QFile::encodeName(homePath + "/.cache").constData(), 0700), 0);
-            } else if (what.startsWith("lock ")) {
-                QVERIFY(MakeFolder(homeCache, 0700));
-                PrepareLock(what.mid(5), homeCache);
-            }
-        }
-    }
-
-    const QString tempPath = dir + "/tmp";
-    QVERIFY(MakeFolder(tempPath, 01777));
-    places.TempDir = QFile::encodeName(tempPath);
-    const QString ownTemp = tempPath + "/numerka-" + QString::number(::geteuid());
-    if (temp == "own 0755") {
-        QVERIFY(MakeFolder(ownTemp, 0755));
-    } else if (temp == "own 0700, lock fifo") {
-        QVERIFY(MakeFolder(ownTemp, 0700));
-        PrepareLock("fifo", ownTemp);
-    } else if (temp.startsWith("own 0777, their")) {
-        // Another user's entry, left while the folder was open to everyone.
-        QVERIFY(MakeFolder(ownTemp, 0777));
-        if (temp.endsWith("their lock"))
-            QVERIFY(LeaveTheirs("file", ownTemp + "/TfrmMain.lock", QString()));
-        else if (temp.endsWith("at the lock"))
-            QVERIFY(LeaveTheirs("full folder", ownTemp + "/TfrmMain.lock", QString()));
-        else
-            QVERIFY(LeaveTheirs("full folder", ownTemp + "/theirs", QString()));
-    } else if (temp.startsWith("their ")) {
-        QVERIFY(LeaveTheirs(temp.mid(6), ownTemp, tempPath + "/theirs"));
-    } else if (temp == "own link") {
-        QVERIFY(MakeFolder(dir + "/elsewhere", 0700));
-        QVERIFY(MakeLink(dir + "/elsewhere", ownTemp));
-    } else if (temp == "own file") {
-        QVERIFY(MakeFile(ownTemp));
-    }
+    const auto before = Layout(s.Dir, wanted);
 
     // Action: a start chooses, and then a later one.
-    const QString folder = ChooseRuntimeFolder(places);
-    const QString later = ChooseRuntimeFolder(places);
+    const std::string folder = ChooseRuntimeFolder(s.Places);
+    const std::string later = ChooseRuntimeFolder(s.Places);
 
-    // Expected: the folder of the row, the same for the later start.
-    QString wanted;
-    if (expected == "runtime")
-        wanted = runtimePath;
-    else if (expected == "cache")
-        wanted = cachePath + "/numerka";
-    else if (expected == "home")
-        wanted = homeCache;
-    else if (expected == "temp")
-        wanted = ownTemp;
-    QCOMPARE(folder, wanted);
-    QCOMPARE(later, folder);
-    if (folder.isEmpty())
+    // Expected: the folder of the row, the same for the later start; and
+    // nothing but that folder made or changed, of the user's or of anyone's.
+    QCOMPARE(QByteArray::fromStdString(folder), QByteArray::fromStdString(wanted));
+    QCOMPARE(QByteArray::fromStdString(later), QByteArray::fromStdString(folder));
+    auto after = Layout(s.Dir, wanted);
+    // Folders made on the way to the one taken (0700, the user's) are new.
+    for (auto it = after.begin(); it != after.end();)
+        it = !before.count(it->first) && wanted.rfind(it->first + "/", 0) == 0 &&
+                     it->second.first == ::geteuid() && (it->second.second & 07777) == 0700
+                 ? after.erase(it)
+                 : std::next(it);
+    QVERIFY2(after == before, "a place was made, emptied or re-moded");
+    if (folder.empty())
         return; // each start runs on its own, without single instance
 
     // A real folder of the user's, closed to others, with nothing of
-    // another user's left in it.
-    const struct stat info = Info(folder);
+    // another user's in it.
+    const struct stat info = Info(folder + "/.");
     QVERIFY(S_ISDIR(info.st_mode));
     QCOMPARE(info.st_uid, ::geteuid());
     QCOMPARE(info.st_mode & 077, mode_t(0));
-    for (const QString& entry : Entries(folder))
+    for (const std::string& entry : Names(folder))
         QVERIFY2(Info(folder + "/" + entry).st_uid == ::geteuid(),
-                 qPrintable("left in the folder: " + entry));
+                 qPrintable(QString::fromStdString("left in the folder: " + entry)));
 
     // In it the instance is one: the first start runs, the next asks it to
-    // come forward.
+    // come forward; the socket and the lock are at the folder's own bytes.
     TSingleInstance first(folder);
     first.SetIdleTime(100);
     QCOMPARE(ClaimName(first.Claim()), ClaimName(TClaim::Primary));
+    QVERIFY(S_ISSOCK(Mode(folder + "/TfrmMain")));
+    QVERIFY(S_ISREG(Mode(folder + "/TfrmMain.lock")));
     first.Listen();
     QSignalSpy raised(&first, &TSingleInstance::ActivationRequested);
-    QCOMPARE(OtherStart(ChooseRuntimeFolder(places)), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(ChooseRuntimeFolder(s.Places)), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
+}
+
+void TestRuntimeFolder::candidatesInOrder() {
+    // State: every place named, and a home of the user's.
+    TScene s = Scene();
+    s.Home();
+    s.Places.XdgRuntimeDir = s.RuntimePath + "/";
+    QVERIFY(s.Ok);
+    // Expected: the runtime folder, the home's cache, the temporary folder;
+    // a named cache home takes the place of the home's cache.
+    const std::vector<TRuntimeCandidate> candidates = RuntimeFolderCandidates(s.Places);
+    QCOMPARE(int(candidates.size()), 3);
+    QCOMPARE(QByteArray::fromStdString(candidates[0].Path),
+             QByteArray::fromStdString(s.RuntimePath));
+    QVERIFY(candidates[0].Missing == TMissing::Refuse);
+    QCOMPARE(QByteArray::fromStdString(candidates[1].Path), QByteArray::fromStdString(s.HomeCache));
+    QVERIFY(candidates[1].Missing == TMissing::Make);
+    QCOMPARE(QByteArray::fromStdString(candidates[2].Path), QByteArray::fromStdString(s.OwnTemp));
+    s.CacheHome();
+    QCOMPARE(QByteArray::fromStdString(RuntimeFolderCandidates(s.Places)[1].Path),
+             QByteArray::fromStdString(s.CachePath + "/numerka"));
+}
+
+void TestRuntimeFolder::rootWithTheUsersEnvironmentLeavesNothingOfRoots() {
+    if (::geteuid() != 0)
+        QSKIP(NeedsRoot);
+    // State: the user's home and the places of the user's environment
+    // (XDG_RUNTIME_DIR and XDG_CACHE_HOME in the home), as sudo -E keeps them.
+    constexpr uid_t kUser = 65533;
+    TScene s = Scene();
+    s.Home();
+    s.Check(::chown(s.HomePath.c_str(), kUser, kUser) == 0);
+    s.RuntimePath = s.HomePath + "/run";
+    s.Check(MakeFolder(s.RuntimePath, 0700) && ::chown(s.RuntimePath.c_str(), kUser, kUser) == 0);
+    s.Places.XdgRuntimeDir = s.RuntimePath;
+    s.CachePath = s.HomePath + "/.cache";
+    s.CacheHome();
+    QVERIFY(s.Ok);
+
+    // Action: root starts with them. Expected: root's own folder in the
+    // temporary folder; nothing of root's in the user's home.
+    const std::string rootsFolder = ChooseRuntimeFolder(s.Places);
+    QCOMPARE(QByteArray::fromStdString(rootsFolder), QByteArray::fromStdString(s.OwnTemp));
+    QVERIFY(Names(s.HomePath) == std::vector<std::string>{"run"});
+    QVERIFY(Names(s.RuntimePath).empty());
+
+    // Action: the user starts later, with the runtime folder and without it.
+    // Expected: the user's folder is taken (the cache made by the user), and
+    // the user's instance is one.
+    for (const bool withRuntime : {true, false}) {
+        TRuntimeFolderPlaces users = s.Places;
+        users.User = kUser;
+        if (!withRuntime)
+            users.XdgRuntimeDir.clear();
+        const std::string expected = withRuntime ? s.RuntimePath : s.CachePath + "/numerka";
+        const int claims = RunInChild(
+            [&] {
+                const std::string folder = ChooseRuntimeFolder(users);
+                if (folder != expected)
+                    return 1;
+                TSingleInstance first(folder);
+                return first.Claim() == TClaim::Primary ? 0 : 2;
+            },
+            TChildOptions::AsUser(kUser));
+        QCOMPARE(claims, 0);
+    }
+}
+
+void TestRuntimeFolder::anotherUsersFlippingLinkNeverSplitsTheInstance() {
+    if (::geteuid() != 0)
+        QSKIP(NeedsRoot);
+    // State: the home is a free name in a sticky folder; another user flips
+    // a link there between a folder of theirs and a folder of the user's,
+    // each with a private .cache/numerka in it.
+    TScene s = Scene();
+    const std::string home = s.TempPath + "/home";
+    s.Places.Home = home;
+    s.Check(MakeFolder(s.HomePath, 0755) && MakeFolder(s.HomePath + "/.cache", 0700) &&
+            MakeFolder(s.HomeCache, 0700));
+    QVERIFY(s.Ok);
+    TReadySignal flipping;
+    TChild flipper(
+        [&] {
+            const std::string theirs = s.TempPath + "/their-home";
+            if (!MakeFolder(theirs, 0755) || !MakeFolder(theirs + "/.cache", 0700) ||
+                !MakeFolder(theirs + "/.cache/numerka", 0700) || !MakeLink(theirs, home + ".a") ||
+                !MakeLink(s.HomePath, home) || !flipping.Signal())
+                return 1;
+            for (unsigned n = 0;; ++n)
+                if (::renameat2(AT_FDCWD, (home + ".a").c_str(), AT_FDCWD, home.c_str(),
+                                RENAME_EXCHANGE) != 0)
+                    return 2;
+        },
+        TChildOptions::AsUser(Nobody));
+    QVERIFY(flipping.Wait());
+
+    // Action: many starts choose while the link flips. Expected: each takes
+    // the same folder, never one reached through the link.
+    for (int i = 0; i < 200; ++i)
+        QCOMPARE(QByteArray::fromStdString(ChooseRuntimeFolder(s.Places)),
+                 QByteArray::fromStdString(s.OwnTemp));
+    QVERIFY(!flipper.Done());
 }
 
 void TestRuntimeFolder::placesOfThisProcess_data() {
     QTest::addColumn<QByteArray>("home"); // $HOME; "<unset>" for none
     QTest::addColumn<bool>("fromPasswordDatabase");
+    QTest::addColumn<QByteArray>("tmpdir"); // $TMPDIR; "<unset>" for none
+    QTest::addColumn<QByteArray>("tempDir");
 
-    QTest::newRow("home_set") << QByteArray("/somewhere/home") << false;
-    QTest::newRow("home_unset") << QByteArray("<unset>") << true;
-    QTest::newRow("home_empty") << QByteArray("") << true;
-    QTest::newRow("home_relative") << QByteArray("home") << true;
+    QTest::newRow("home_set") << QByteArray("/somewhere/home") << false << QByteArray("<unset>")
+                              << QByteArray("/tmp");
+    QTest::newRow("home_unset") << QByteArray("<unset>") << true << QByteArray("/var/tmp")
+                                << QByteArray("/var/tmp");
+    QTest::newRow("home_empty") << QByteArray("") << true << QByteArray("") << QByteArray("/tmp");
+    QTest::newRow("home_relative")
+        << QByteArray("home") << true << QByteArray("tmp") << QByteArray("/tmp");
+    QTest::newRow("home_not_utf8")
+        << QByteArray("/home/caf\xe9") << false << QByteArray("/t\xe9mp") << QByteArray("/t\xe9mp");
 }
 
 void TestRuntimeFolder::placesOfThisProcess() {
     QFETCH(QByteArray, home);
     QFETCH(bool, fromPasswordDatabase);
-    const QByteArray savedHome = qgetenv("HOME");
-    const bool hadHome = qEnvironmentVariableIsSet("HOME");
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
-    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    const bool hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
-    if (home == "<unset>")
-        qunsetenv("HOME");
-    else
-        qputenv("HOME", home);
-    qputenv("XDG_RUNTIME_DIR", "/run/somewhere");
+    QFETCH(QByteArray, tmpdir);
+    QFETCH(QByteArray, tempDir);
+    const char* names[] = {"HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR"};
+    std::map<std::string, std::pair<bool, QByteArray>> saved;
+    for (const char* name : names)
+        saved[name] = {qEnvironmentVariableIsSet(name), qgetenv(name)};
+    auto set = [](const char* name, const QByteArray& value) {
+        value == "<unset>" ? qunsetenv(name) : qputenv(name, value);
+    };
+    set("HOME", home);
+    set("TMPDIR", tmpdir);
+    qputenv("XDG_RUNTIME_DIR", "/run/somewh\xe9re");
     qputenv("XDG_CACHE_HOME", "/cache/somewhere");
 
     const TRuntimeFolderPlaces places = RuntimeFolderPlaces();
 
-    hadHome ? qputenv("HOME", savedHome) : qunsetenv("HOME");
-    hadRuntime ? qputenv("XDG_RUNTIME_DIR", savedRuntime) : qunsetenv("XDG_RUNTIME_DIR");
-    hadCache ? qputenv("XDG_CACHE_HOME", savedCache) : qunsetenv("XDG_CACHE_HOME");
+    for (const auto& [name, value] : saved)
+        value.first ? qputenv(name.c_str(), value.second) : qunsetenv(name.c_str());
 
     QCOMPARE(places.User, ::geteuid());
-    QCOMPARE(places.XdgRuntimeDir, QByteArray("/run/somewhere"));
-    QCOMPARE(places.XdgCacheHome, QByteArray("/cache/somewhere"));
-    QCOMPARE(places.TempDir, QFile::encodeName(QDir::tempPath()));
+    QCOMPARE(QByteArray::fromStdString(places.XdgRuntimeDir), QByteArray("/run/somewh\xe9re"));
+    QCOMPARE(QByteArray::fromStdString(places.XdgCacheHome), QByteArray("/cache/somewhere"));
+    QCOMPARE(QByteArray::fromStdString(places.TempDir), tempDir);
     if (fromPasswordDatabase) {
         const passwd* entry = ::getpwuid(::geteuid());
         QVERIFY(entry);
-        QCOMPARE(places.Home, QByteArray(entry->pw_dir));
+        QCOMPARE(QByteArray::fromStdString(places.Home), QByteArray(entry->pw_dir));
     } else {
-        QCOMPARE(places.Home, home);
+        QCOMPARE(QByteArray::fromStdString(places.Home), home);
     }
 }
 

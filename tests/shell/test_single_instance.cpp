@@ -3,7 +3,6 @@
 // cleaning up after crashed runs, and keeping the running instance safe from
 // clients that send anything else.
 
-#include "shell/InstanceLock.h"
 #include "shell/InstanceProtocol.h"
 #include "shell/SingleInstance.h"
 #include "tests/shell/InstanceStarts.h"
@@ -36,11 +35,10 @@ using namespace InstanceProtocol;
 namespace {
 
 // A client socket connected to path, non-blocking; -1 when no one listens.
-int ConnectTo(const QString& path) {
+int ConnectTo(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    std::memcpy(address.sun_path, native.constData(), native.size());
+    std::memcpy(address.sun_path, path.data(), path.size());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
@@ -86,11 +84,10 @@ void SendAll(int fd, const QByteArray& bytes) {
 }
 
 // A socket file at path that nobody listens on, as a crashed run leaves it.
-void LeaveStaleSocket(const QString& path) {
+void LeaveStaleSocket(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    std::memcpy(address.sun_path, native.constData(), native.size());
+    std::memcpy(address.sun_path, path.data(), path.size());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
@@ -113,12 +110,11 @@ public:
                           // answers later ones
     };
 
-    TOddListener(const QString& path, TManner manner) : FPath(path), FManner(manner) {
+    TOddListener(const std::string& path, TManner manner) : FPath(path), FManner(manner) {
         FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const QByteArray native = QFile::encodeName(path);
-        std::memcpy(address.sun_path, native.constData(), native.size());
+        std::memcpy(address.sun_path, path.data(), path.size());
         FListening = ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                      ::listen(FSocket, 8) == 0;
         FClock.start();
@@ -164,7 +160,7 @@ private:
         ::close(fd);
     }
 
-    QString FPath;
+    std::string FPath;
     TManner FManner;
     int FSocket = -1;
     bool FListening = false;
@@ -191,6 +187,7 @@ private slots:
     void lockOfEndedProcessIsTakenOver();
     void startWaitsWhileTheLockIsHeld_data();
     void startWaitsWhileTheLockIsHeld();
+    void lockOfAnEarlierBuildIsRespected();
     void otherFileAtTheSocketNameIsKept();
     void noFolderMeansNoMark();
     void noLockFileMeansNoMark_data();
@@ -208,6 +205,8 @@ private:
     // A running instance in this test's folder, listening, with a short idle time.
     std::unique_ptr<TSingleInstance> StartFirst();
     QString LockPath() const { return FDir->path() + "/TfrmMain.lock"; }
+    // The test's runtime folder, as the kernel's bytes.
+    std::string Folder() const { return Native(FDir->path()); }
 
     std::unique_ptr<QTemporaryDir> FDir;
 };
@@ -222,7 +221,7 @@ void TestSingleInstance::cleanup() {
 }
 
 std::unique_ptr<TSingleInstance> TestSingleInstance::StartFirst() {
-    auto first = std::make_unique<TSingleInstance>(FDir->path());
+    auto first = std::make_unique<TSingleInstance>(Folder());
     first->SetIdleTime(100);
     if (first->Claim() != TClaim::Primary)
         return nullptr;
@@ -233,10 +232,10 @@ std::unique_ptr<TSingleInstance> TestSingleInstance::StartFirst() {
 void TestSingleInstance::firstStartClaimsTheMark() {
     // State: nothing runs. Action: claim. Expected: ours, a user-only socket
     // named after the mark, and the lock, a regular file of the user's.
-    TSingleInstance first(FDir->path());
+    TSingleInstance first(Folder());
     QCOMPARE(first.Claim(), TClaim::Primary);
-    QCOMPARE(first.SocketPath(), FDir->path() + "/TfrmMain");
-    QCOMPARE(first.LockPath(), FDir->path() + "/TfrmMain.lock");
+    QCOMPARE(first.SocketPath(), Folder() + "/TfrmMain");
+    QCOMPARE(first.LockPath(), Folder() + "/TfrmMain.lock");
     QVERIFY(S_ISSOCK(Mode(first.SocketPath())));
     QCOMPARE(Mode(first.SocketPath()) & 077, mode_t(0));
     QVERIFY(S_ISREG(Mode(first.LockPath())));
@@ -266,7 +265,7 @@ void TestSingleInstance::closingLeavesNoSocketOrLock() {
     QCOMPARE(Entries(FDir->path()), QStringList());
 
     // The next start runs.
-    TSingleInstance next(FDir->path());
+    TSingleInstance next(Folder());
     QCOMPARE(next.Claim(), TClaim::Primary);
 }
 
@@ -275,21 +274,21 @@ void TestSingleInstance::closingLeavesASocketThatReplacedItsOwn() {
     // (removed by hand, and something else bound the name).
     auto first = StartFirst();
     QVERIFY(first);
-    const QByteArray path = QFile::encodeName(first->SocketPath());
-    QCOMPARE(::unlink(path.constData()), 0);
+    const std::string path = first->SocketPath();
+    QCOMPARE(::unlink(path.c_str()), 0);
     LeaveStaleSocket(first->SocketPath());
     const ino_t other = Info(first->SocketPath()).st_ino;
 
     // Action: the instance closes. Expected: the other socket stays.
     first->StopAccepting();
-    QVERIFY(S_ISSOCK(Mode(QFile::decodeName(path))));
-    QCOMPARE(Info(QFile::decodeName(path)).st_ino, other);
+    QVERIFY(S_ISSOCK(Mode(path)));
+    QCOMPARE(Info(path).st_ino, other);
 }
 
 void TestSingleInstance::staleSocketOfCrashedRunIsReplaced() {
     // State: a socket file without a listener and no lock (a crashed run).
-    LeaveStaleSocket(FDir->path() + "/TfrmMain");
-    QCOMPARE(ConnectTo(FDir->path() + "/TfrmMain"), -1);
+    LeaveStaleSocket(Folder() + "/TfrmMain");
+    QCOMPARE(ConnectTo(Folder() + "/TfrmMain"), -1);
 
     auto first = StartFirst();
     QVERIFY(first);
@@ -309,38 +308,27 @@ void TestSingleInstance::lockOfEndedProcessIsTakenOver() {
     QFETCH(QString, ending);
     // State: the lock file and the socket left by a run that has ended
     // without cleaning up.
-    LeaveStaleSocket(FDir->path() + "/TfrmMain");
-    int ready[2];
-    QCOMPARE(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    LeaveStaleSocket(Folder() + "/TfrmMain");
+    TReadySignal locked;
+    TChild holder([&] {
         if (ending == "earlier build") {
             QLockFile lock(LockPath());
-            const bool locked = lock.tryLock(0);
-            ::_exit(locked ? 0 : 1); // without unlocking
-        } else {
-            TInstanceLock lock(QFile::encodeName(LockPath()));
-            const bool locked = lock.TryLock() == TInstanceLock::TResult::Locked;
-            const char byte = locked;
-            [[maybe_unused]] const ssize_t written = ::write(ready[1], &byte, 1);
-            if (locked && ending == "kill")
-                for (;;)
-                    ::pause();
-            ::_exit(locked ? 0 : 1); // without unlocking
+            ::_exit(lock.tryLock(0) ? 0 : 1); // without unlocking
         }
-    }
+        TInstanceLockHolder lock(Folder());
+        if (lock.TryLock() != TLockFile::TResult::Locked || !locked.Signal())
+            return 1;
+        if (ending == "kill")
+            for (;;)
+                ::pause();
+        ::_exit(0); // without unlocking
+    });
     if (ending == "kill") {
-        char byte = 0;
-        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
-        QCOMPARE(int(byte), 1);
-        ::kill(child, SIGKILL);
+        QVERIFY(locked.Wait());
+        QCOMPARE(holder.Kill(), TChild::kNoExit);
+    } else {
+        QCOMPARE(holder.Wait(), 0);
     }
-    ::close(ready[0]);
-    ::close(ready[1]);
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    if (ending != "kill")
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     QVERIFY(QFile::exists(LockPath()));
 
     // Expected: the next start runs at once, and answers the one after.
@@ -368,14 +356,14 @@ void TestSingleInstance::startWaitsWhileTheLockIsHeld() {
     QFETCH(QString, holder);
     QFETCH(int, releaseAfter);
     // State: the lock held, nothing listening.
-    std::unique_ptr<TInstanceLock> held;
+    std::unique_ptr<TInstanceLockHolder> held;
     std::unique_ptr<QLockFile> earlier;
     if (holder == "earlier build") {
         earlier = std::make_unique<QLockFile>(LockPath());
         QVERIFY(earlier->tryLock(0));
     } else {
-        held = std::make_unique<TInstanceLock>(QFile::encodeName(LockPath()));
-        QCOMPARE(held->TryLock(), TInstanceLock::TResult::Locked);
+        held = std::make_unique<TInstanceLockHolder>(Folder());
+        QCOMPARE(held->TryLock(), TLockFile::TResult::Locked);
     }
     if (holder == "an hour ago") {
         const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
@@ -400,6 +388,21 @@ void TestSingleInstance::startWaitsWhileTheLockIsHeld() {
     QCOMPARE(start.Wait(), ClaimName(TClaim::Primary));
 }
 
+void TestSingleInstance::lockOfAnEarlierBuildIsRespected() {
+    // State: an instance of an earlier build holds the same file with
+    // QLockFile, which keeps it flock()ed while it holds it.
+    QLockFile earlier(LockPath());
+    QVERIFY(earlier.tryLock(0));
+    // Expected: the lock is held; once let go, it is taken.
+    TInstanceLockHolder start(Folder());
+    QCOMPARE(int(start.TryLock()), int(TLockFile::TResult::Held));
+    earlier.unlock();
+    TLockFile::TResult result = TLockFile::TResult::Held;
+    for (int i = 0; i < 3 && result == TLockFile::TResult::Held; ++i)
+        result = start.TryLock();
+    QCOMPARE(int(result), int(TLockFile::TResult::Locked));
+}
+
 void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
     // State: a plain file named after the mark. Expected: no mark, and the file stays as it was.
     QFile other(FDir->path() + "/TfrmMain");
@@ -408,7 +411,7 @@ void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
     other.close();
 
     {
-        TSingleInstance first(FDir->path());
+        TSingleInstance first(Folder());
         QCOMPARE(first.Claim(), TClaim::Unavailable);
     }
     QVERIFY(other.open(QIODevice::ReadOnly));
@@ -417,10 +420,10 @@ void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
 }
 
 void TestSingleInstance::noFolderMeansNoMark() {
-    TSingleInstance first{QString()};
+    TSingleInstance first{std::string()};
     QCOMPARE(first.Claim(), TClaim::Unavailable);
     // A folder whose socket path does not fit into a socket address.
-    TSingleInstance deep(FDir->path() + "/" + QString(120, QLatin1Char('d')));
+    TSingleInstance deep(Folder() + "/" + std::string(120, 'd'));
     QCOMPARE(deep.Claim(), TClaim::Unavailable);
 }
 
@@ -602,7 +605,7 @@ void TestSingleInstance::moreClientsThanReadersAreAllServed() {
 void TestSingleInstance::clientBeyondTheReadersWaitsItsTurn() {
     // State: as many silent clients as the instance reads at once, kept
     // (the instance would drop them only after a minute).
-    TSingleInstance first(FDir->path());
+    TSingleInstance first(Folder());
     first.SetIdleTime(60000);
     QCOMPARE(first.Claim(), TClaim::Primary);
     first.Listen();
@@ -675,11 +678,11 @@ void TestSingleInstance::startWithoutAnswer() {
     QFETCH(QString, situation);
     QFETCH(int, expected);
     QFETCH(int, withinMs);
-    const QString folder = FDir->path();
+    const std::string folder = Folder();
 
     // State: the situation, up to the start.
     std::unique_ptr<TSingleInstance> first;
-    std::unique_ptr<TInstanceLock> held;
+    std::unique_ptr<TInstanceLockHolder> held;
     std::unique_ptr<TOddListener> listener;
     if (situation.endsWith("listener") || situation.endsWith("listener, lock held")) {
         using TManner = TOddListener::TManner;
@@ -690,8 +693,8 @@ void TestSingleInstance::startWithoutAnswer() {
         listener = std::make_unique<TOddListener>(folder + "/TfrmMain", manner);
         QVERIFY(listener->Listening());
         if (situation.endsWith("lock held")) {
-            held = std::make_unique<TInstanceLock>(QFile::encodeName(LockPath()));
-            QCOMPARE(held->TryLock(), TInstanceLock::TResult::Locked);
+            held = std::make_unique<TInstanceLockHolder>(folder);
+            QCOMPARE(held->TryLock(), TLockFile::TResult::Locked);
         }
     } else {
         first = std::make_unique<TSingleInstance>(folder);

@@ -4,6 +4,7 @@
 // refused write at close shows one error box and the program still ends, and
 // nothing else in the file is lost.
 
+#include "settings/IniProfile.h"
 #include "tests/ui/MainWindowSupport.h"
 
 #include "ui/uFrmCalc.h"
@@ -59,7 +60,7 @@ QString RefusedText(const fs::path& path) {
 }
 
 // What stands at the settings path when the program starts.
-enum class StartState { Directory, Garbage, LongLine, Fifo, LinkLoop };
+enum class StartState { Directory, Garbage, LongLine, LineFillingTheBound, Fifo, LinkLoop };
 
 } // namespace
 
@@ -195,7 +196,9 @@ private slots:
         QTest::addColumn<bool>("writable");
         QTest::newRow("a_directory") << StartState::Directory << false;
         QTest::newRow("64_kib_of_binary_garbage") << StartState::Garbage << true;
-        QTest::newRow("one_line_of_1_mib") << StartState::LongLine << true;
+        QTest::newRow("one_line_of_almost_1_mib") << StartState::LongLine << true;
+        // The settings would make the file larger than a settings file may be.
+        QTest::newRow("one_line_of_1_mib") << StartState::LineFillingTheBound << false;
         QTest::newRow("a_fifo_no_one_writes_to") << StartState::Fifo << false;
         QTest::newRow("a_symbolic_link_to_itself") << StartState::LinkLoop << false;
     }
@@ -211,7 +214,10 @@ private slots:
             before = Garbage(64 * 1024);
             break;
         case StartState::LongLine:
-            before = QByteArray(1024 * 1024, 'x');
+            before = QByteArray(int(kProfileMaxSize) - 1024, 'x');
+            break;
+        case StartState::LineFillingTheBound:
+            before = QByteArray(int(kProfileMaxSize), 'x');
             break;
         case StartState::Fifo:
             QCOMPARE(::mkfifo(Path().c_str(), 0600), 0);

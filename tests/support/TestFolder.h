@@ -1,9 +1,9 @@
 #pragma once
 // A fresh temporary folder for each test, removed afterwards, a private lock
-// folder for its writes (as the program's runtime folder), small file helpers,
-// and child processes: other writers, other users.
+// folder for its writes (as the program's runtime folder), small file
+// helpers, and the other local users of a shared machine. Qt-free.
 
-#include "settings/SettingsFile.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +13,33 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <grp.h>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 class TestFolder : public ::testing::Test {
+public:
+    // Another user (a planter of links and files), and the user who runs the
+    // program in a child process, besides root; and a group they share, as
+    // in a team folder.
+    static constexpr uid_t kOtherUser = 65534;
+    static constexpr uid_t kPlainUser = 65533;
+    static constexpr gid_t kTeamGroup = 65531;
+
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "numerka-settings-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "numerka-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FFolder = pattern;
         std::string lockPattern = (fs::temp_directory_path() / "numerka-run-XXXXXX").string();
         ASSERT_NE(::mkdtemp(lockPattern.data()), nullptr); // 0700, the user's
         FLockFolder = lockPattern;
-        SetSettingsLockFolder(FLockFolder);
     }
     void TearDown() override {
-        SetSettingsLockFolder({});
         std::error_code ignored;
         fs::remove_all(FLockFolder, ignored);
         // Read-only files and folders made by a test must not stop the cleanup.
@@ -75,47 +79,37 @@ protected:
         EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
         return st.st_mode & 07777;
     }
-
-    // Runs body in a child process, which ends with body's result as its exit
-    // code; _exit, so that nothing of the test program runs twice.
-    static pid_t Spawn(const std::function<int()>& body) {
-        const pid_t pid = ::fork();
-        if (pid == 0)
-            ::_exit(body());
-        EXPECT_GT(pid, 0) << "fork";
-        return pid;
+    static struct stat Info(const fs::path& p) {
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        return st;
     }
-    // The child's exit code, or -1 when it did not exit by itself.
-    static int Join(pid_t pid) {
-        int status = 0;
-        if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
+    // Makes a folder with exactly this owner and mode.
+    static void MakeFolder(const fs::path& p, uid_t owner, mode_t mode, gid_t group = 0) {
+        fs::create_directories(p);
+        ASSERT_EQ(::chown(p.c_str(), owner, group ? group : owner), 0) << p;
+        ASSERT_EQ(::chmod(p.c_str(), mode), 0) << p;
     }
 
-    // Runs body in a child process as user and group `uid`, with no other
-    // groups; kCannotBecomeUser when the switch is refused or the test folder
-    // is out of that user's reach.
-    static constexpr int kCannotBecomeUser = 99;
-    int RunAsUser(uid_t uid, const std::function<int()>& body) const {
-        return Join(Spawn([&] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0 ||
-                ::access(FFolder.c_str(), X_OK) != 0)
-                return kCannotBecomeUser;
-            return body();
-        }));
+    // Runs body in a child process as user and group `uid` (with `groups`
+    // besides), after the test folder is checked to be in reach;
+    // TChild::kCannotBecomeUser otherwise.
+    int RunAsUser(uid_t uid, const std::function<int()>& body,
+                  std::vector<gid_t> groups = {}) const {
+        return RunInChild(
+            [&] {
+                if (::access(FFolder.c_str(), X_OK) != 0)
+                    return TChild::kCannotBecomeUser;
+                return body();
+            },
+            TChildOptions::AsUser(uid, std::move(groups)));
     }
-
-    // Another user (a planter of links and files), and the user who runs the
-    // program in a child process, besides root.
-    static constexpr uid_t kOtherUser = 65534;
-    static constexpr uid_t kPlainUser = 65533;
 
     // Root may give files to other users, and a child may become kPlainUser;
     // otherwise a reason to skip. Opens the test folder to other users.
     std::string MissingForOtherUsers() const {
         if (::geteuid() != 0)
-            return "needs root to give links to other users";
+            return "needs root to give links to other users (CI runs as root)";
         if (::chmod(FFolder.c_str(), 0755) != 0)
             return "the test folder cannot be opened to other users";
         const fs::path probe = FFolder / "probe";
