@@ -318,7 +318,6 @@ void TfrmMain::FormClose() {
         settings.WriteInteger(SettingKeys::Section, SettingKeys::Left, pos().x());
         settings.WriteInteger(SettingKeys::Section, SettingKeys::Top, pos().y());
         settings.WriteBool(SettingKeys::Section, SettingKeys::StayOnTop, onTop);
-        settings.UpdateFile();
     }
     ReleaseTips(true);
     FHistory = THistory();

@@ -94,7 +94,6 @@ void TFrmTips::FormDestroy() {
     const bool ticked = CheckBox1->isChecked();
     TIniFile settings(FSettingsPath);
     settings.WriteBool(SettingKeys::Section, SettingKeys::ShowTips, !ticked);
-    settings.UpdateFile();
 }
 
 void TFrmTips::FormKeyDown(const QKeyEvent* event) {
