@@ -141,9 +141,10 @@ int main(int argc, char* argv[]) {
     instance->StopAccepting(); // (after a termination signal the close has not run)
 
     // Closing the main window has written its keys and released the tips
-    // window. After a termination signal it has not: the main window, deleted
-    // now, releases the tips window first (which saves ShowTips as it goes)
-    // and writes nothing itself.
+    // window. After a termination signal it has not: the tips window is
+    // released now and saves ShowTips as it goes, as at a logoff; the main
+    // window writes nothing.
+    frmMain->ReleaseTips(true);
     delete frmMain;
     frmMain = nullptr;
     // Only now may a new start run and read the settings file: the socket and

@@ -66,7 +66,7 @@ TfrmMain::TfrmMain(std::filesystem::path settingsPath, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
-    ReleaseTips(true);
+    ReleaseTips(false);
     if (frmMain == this) {
         frmMain = nullptr;
     }
@@ -146,8 +146,7 @@ void TfrmMain::ConnectControls() {
 }
 
 void TfrmMain::FormCreate() {
-    FTipsFocusCount = 0;
-    FHistory = THistory();
+    FTipsFocusCount = 0; // (the history is made empty with the window)
     {
         TIniFile settings(FSettingsPath);
         const int32_t left = settings.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200);
@@ -312,15 +311,21 @@ void TfrmMain::PasteCommand(QWidget* focused) {
 }
 
 void TfrmMain::FormClose() {
-    const bool onTop = spbAlwaysOnTop->isChecked();
-    {
-        TIniFile settings(FSettingsPath);
-        settings.WriteInteger(SettingKeys::Section, SettingKeys::Left, pos().x());
-        settings.WriteInteger(SettingKeys::Section, SettingKeys::Top, pos().y());
-        settings.WriteBool(SettingKeys::Section, SettingKeys::StayOnTop, onTop);
-    }
-    ReleaseTips(true);
+    // A refused write ends the writes there and the box says so. The user
+    // must still be able to end the program: the close goes on, and the tips
+    // window is released without trying the file again, so that one box is
+    // all the user sees.
+    const bool written = Guarded(this, [this] { SaveWindowSettings(); });
+    ReleaseTips(written);
     FHistory = THistory();
+}
+
+void TfrmMain::SaveWindowSettings() {
+    const bool onTop = spbAlwaysOnTop->isChecked();
+    TIniFile settings(FSettingsPath);
+    settings.WriteInteger(SettingKeys::Section, SettingKeys::Left, pos().x());
+    settings.WriteInteger(SettingKeys::Section, SettingKeys::Top, pos().y());
+    settings.WriteBool(SettingKeys::Section, SettingKeys::StayOnTop, onTop);
 }
 
 void TfrmMain::AdoptTips(std::unique_ptr<TFrmTips> tips) {
@@ -330,26 +335,22 @@ void TfrmMain::AdoptTips(std::unique_ptr<TFrmTips> tips) {
 }
 
 void TfrmMain::ReleaseTips(bool saveShowTips) {
-    std::unique_ptr<TFrmTips> tips = std::move(FTips);
+    const std::unique_ptr<TFrmTips> tips = std::move(FTips);
     FrmTips = nullptr;
-    if (tips && !saveShowTips) {
-        tips->SkipSavingOnRelease();
+    if (!tips) {
+        return;
     }
-    // Released here, as tips goes: hidden, ShowTips written, destroyed.
-}
+    tips->hide();
+    if (saveShowTips) {
+        tips->SaveShowTips();
+    }
+} // destroyed here, as tips goes
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     if (!FClosed) {
         FClosed = true;
         emit CloseBegins();
-        if (!Guarded(this, [this] { FormClose(); })) {
-            // The settings file refused a write and the box has said so. The
-            // user must still be able to end the program: the close goes on,
-            // and the tips window is released without trying the file again,
-            // so that one box is all the user sees.
-            ReleaseTips(false);
-            FHistory = THistory();
-        }
+        FormClose();
     }
     event->accept();
 }

@@ -53,9 +53,9 @@ public:
     // settings file, "0" selected in the input field, the result field empty.
     // The window is not shown here; start-up shows it after the tips window.
     explicit TfrmMain(std::filesystem::path settingsPath, QWidget* parent = nullptr);
-    // Releases the tips window if the close has not (the program ended
-    // without it, on a termination signal): the tips window saves ShowTips,
-    // the main window writes nothing.
+    // Writes nothing: a tips window still held goes without saving ShowTips
+    // (start-up releases it with ReleaseTips first when the program ends
+    // without the close). Clears frmMain when it refers to this window.
     ~TfrmMain() override;
 
     // The controls, by their designer names.
@@ -68,9 +68,15 @@ public:
 
     // Start-up hands the tips window over as soon as it is made. The main
     // window owns it from then on (FrmTips refers to it meanwhile) and
-    // releases it: at its close, after writing its own keys, or as it is
-    // destroyed if it never closed.
+    // releases it at its close, after writing its own keys.
     void AdoptTips(std::unique_ptr<TFrmTips> tips);
+    // The one place the tips window is released: FrmTips cleared, the window
+    // hidden, ShowTips written unless saveShowTips is false (a refused write
+    // shows the error box and the release goes on), the window destroyed.
+    // The close runs it; so does start-up when a termination signal ended
+    // the program without the close, as the windows are released at a logoff.
+    // Does nothing once the tips window has gone.
+    void ReleaseTips(bool saveShowTips);
 
     const THistory& CalcHistory() const { return FHistory; }
     // How often an activation handed the focus to the tips window (at most 1).
@@ -114,6 +120,9 @@ private:
     void FormCreate();
     void FormActivate();
     void FormClose();
+    // FormClose's writes: the position and the stay-on-top choice. May raise
+    // (a refused write); the writes after the refused one are not made.
+    void SaveWindowSettings();
 
     // The key map (uFrmCalcKeys.cpp). PreviewKey: the preview of one key
     // event sent to the window's control focused, which runs the two steps
@@ -131,9 +140,6 @@ private:
     // The one way a calculation's answer reaches the result field: a result
     // in black or "Error: " and the message in red. A screen reader speaks it.
     void ShowAnswer(const QString& text, const QColor& color);
-    // The one place the tips window is released: hidden, ShowTips written
-    // unless saveShowTips is false, destroyed; FrmTips cleared first.
-    void ReleaseTips(bool saveShowTips);
 
     // Speaks each answer to a screen reader; draws nothing.
     TAnnouncer* FAnnouncer = nullptr;

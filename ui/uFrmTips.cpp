@@ -73,11 +73,8 @@ TFrmTips::TFrmTips(std::filesystem::path settingsPath, QWidget* parent)
     Guarded(this, [this] { FormCreate(); });
 }
 
-TFrmTips::~TFrmTips() {
-    hide();
-    if (FSaveOnRelease) {
-        Guarded(nullptr, [this] { FormDestroy(); });
-    }
+void TFrmTips::SaveShowTips() {
+    Guarded(nullptr, [this] { FormDestroy(); });
 }
 
 void TFrmTips::FormCreate() {
