@@ -11,6 +11,7 @@
 #include "ui/SpeedButton.h"
 #include "ui/StayOnTop.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowPlacement.h"
 #include "ui/uFrmTips.h"
 
 #include <QApplication>
@@ -152,7 +153,14 @@ void TfrmMain::FormCreate() {
         const int32_t left = settings.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200);
         const int32_t top = settings.ReadInteger(SettingKeys::Section, SettingKeys::Top, 200);
         const bool onTop = settings.ReadBool(SettingKeys::Section, SettingKeys::StayOnTop, false);
-        move(left, top); // unchecked, even off the screen
+        FReadPosition = QPoint(left, top);
+        // Onto today's screens. The window manager's frame is not known
+        // before the window is shown: this first look takes the frame as Qt
+        // knows it now, the client area alone, the least it can be, so that a
+        // window that fits is never moved. PlaceOnceFramed looks again with
+        // the whole frame.
+        move(PlaceFrame(FReadPosition, frameGeometry().size(), TodaysScreens()));
+        FPlaceOnceFramed = PlatformKnowsWindowPositions(QGuiApplication::platformName());
         spbAlwaysOnTop->setChecked(onTop);
         spbAlwaysOnTopClick();
     }
@@ -280,7 +288,23 @@ bool TfrmMain::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         Guarded(this, [this] { FormActivate(); });
     }
+    if (FPlaceOnceFramed &&
+        (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)) {
+        PlaceOnceFramed(event->type() == QEvent::WindowActivate);
+    }
     return QWidget::event(event);
+}
+
+void TfrmMain::PlaceOnceFramed(bool activated) {
+    const QSize frame = frameGeometry().size();
+    if (frame == size() && !activated) {
+        return; // not framed yet (a window manager that draws no frame: at the activation)
+    }
+    FPlaceOnceFramed = false;
+    const QPoint place = PlaceFrame(pos(), frame, TodaysScreens());
+    if (place != pos()) {
+        move(place);
+    }
 }
 
 void TfrmMain::ClearResultOnKey(QWidget* focused) {
@@ -322,9 +346,13 @@ void TfrmMain::FormClose() {
 
 void TfrmMain::SaveWindowSettings() {
     const bool onTop = spbAlwaysOnTop->isChecked();
+    // Where the platform does not tell the window where it is (Wayland), the
+    // position read at start goes back unchanged: nothing is lost.
+    const QPoint place =
+        PlatformKnowsWindowPositions(QGuiApplication::platformName()) ? pos() : FReadPosition;
     TIniFile settings(FSettingsPath);
-    settings.WriteInteger(SettingKeys::Section, SettingKeys::Left, pos().x());
-    settings.WriteInteger(SettingKeys::Section, SettingKeys::Top, pos().y());
+    settings.WriteInteger(SettingKeys::Section, SettingKeys::Left, place.x());
+    settings.WriteInteger(SettingKeys::Section, SettingKeys::Top, place.y());
     settings.WriteBool(SettingKeys::Section, SettingKeys::StayOnTop, onTop);
 }
 

@@ -17,8 +17,8 @@
 // - Where the window's jobs live: the layout (BuildLayout), the commands, the
 //   history steps, the clipboard keys, the settings and the tips window's
 //   lifetime in uFrmCalc.cpp; the key map in uFrmCalcKeys.cpp; switching the
-//   stay-on-top style in StayOnTop.cpp; what a screen reader finds in
-//   Accessibility.cpp.
+//   stay-on-top style in StayOnTop.cpp; the place on today's screens in
+//   WindowPlacement.cpp; what a screen reader finds in Accessibility.cpp.
 // - A key runs in three steps: the window's preview (eventFilter on every
 //   control, PreviewKey), then its key-down logic (FormKeyDown: a table of
 //   the keys it knows: Esc, Alt+arrows, Ctrl+Enter, Ctrl+C, Ctrl+V), then its
@@ -32,6 +32,7 @@
 
 #include "engine/History.h"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <filesystem>
@@ -123,6 +124,10 @@ private:
     // FormClose's writes: the position and the stay-on-top choice. May raise
     // (a refused write); the writes after the refused one are not made.
     void SaveWindowSettings();
+    // Once the window manager has framed the shown window (a move that
+    // brings the frame, or the first activation): moves the window onto
+    // today's screens if its whole frame does not lie on one. Runs once.
+    void PlaceOnceFramed(bool activated);
 
     // The key map (uFrmCalcKeys.cpp). PreviewKey: the preview of one key
     // event sent to the window's control focused, which runs the two steps
@@ -145,6 +150,9 @@ private:
     TAnnouncer* FAnnouncer = nullptr;
     std::unique_ptr<TFrmTips> FTips;
     std::filesystem::path FSettingsPath;
+    // The position read from the settings file at start, before placing.
+    QPoint FReadPosition;
+    bool FPlaceOnceFramed = false;
     THistory FHistory;
     int FTipsFocusCount = 0;
     bool FClosed = false;

@@ -84,11 +84,13 @@ private slots:
 
     // State: settings with a position off the screen and stay-on-top.
     // Action: start.
-    // Expected: both applied unchanged; the push-pin down.
+    // Expected: stay-on-top applied, the push-pin down; the window moved the
+    // least distance that puts it on the screen (the position's own rules are
+    // in test_window_placement).
     void startAppliesPositionAndStayOnTop() {
         QVERIFY(Start("[WindowSetting]\nLeftPossitions=-3000\nTopPossitions=0x20\n"
                       "StayOnTop=1\nShowTips=0\n"));
-        QCOMPARE(Main()->pos(), QPoint(-3000, 32));
+        QCOMPARE(Main()->pos(), QPoint(0, 32));
         QVERIFY(Main()->spbAlwaysOnTop->isChecked());
         QVERIFY(Main()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
