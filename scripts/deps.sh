@@ -13,6 +13,7 @@ if [ "$what" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-utils
                openbox imagemagick desktop-file-utils
                x11-xkb-utils  # setxkbmap: the keypad under the Czech layout
+               x11-xserver-utils  # xrdb: Xft.dpi for the placement on scaled screens
                locales clang libclang-rt-14-dev)
     packages+=(appstream)  # appstreamcli: the install test validates the AppStream metainfo
     packages+=(man-db)     # man and lexgrog: the manual page test renders numerka-calc.1

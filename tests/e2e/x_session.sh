@@ -150,6 +150,31 @@ start_x_session() {
     start_openbox
 }
 
+# end_x_session: ends every process started so far and the X server, and
+# removes the runtime folder, so that start_x_session can start anew (a
+# screen of another size, as after undocking). Fails (returns 1) when they
+# have not ended within 10 s.
+end_x_session() {
+    local pid
+    for pid in "${pids[@]}" "$xvfb_pid"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${pids[@]}" "$xvfb_pid"; do
+        poll_until 10 process_ended "$pid" || return 1
+        wait "$pid" 2>/dev/null
+    done
+    pids=()
+    xvfb_pid=
+    rm -rf "$XDG_RUNTIME_DIR"
+    unset DISPLAY
+}
+
+# set_xft_dpi DPI: the X resource that Qt reads for its scale (96 for 1),
+# once a client keeps the X server from resetting (the window manager).
+set_xft_dpi() {
+    printf 'Xft.dpi: %s\n' "$1" | xrdb -nocpp -merge
+}
+
 # The one visible window whose whole title matches the pattern, or nothing.
 visible_window() {
     local ids
