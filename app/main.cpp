@@ -96,9 +96,10 @@ int main(int argc, char* argv[]) {
     // and the lock that settings writers take in turn.
     const QString runtimeFolder = TSingleInstance::RuntimeFolder();
     auto instance = std::make_unique<TSingleInstance>(runtimeFolder);
-    // A launcher's startup id goes to the running instance: with its time the
-    // instance may take the focus from the window the user typed in before.
-    switch (instance->Claim(qgetenv("DESKTOP_STARTUP_ID"))) {
+    // A launcher's startup id (X11) and activation token (Wayland) go to the
+    // running instance: with them it may take the focus from the window the
+    // user typed in before.
+    switch (instance->Claim(qgetenv("DESKTOP_STARTUP_ID"), qgetenv("XDG_ACTIVATION_TOKEN"))) {
     case TSingleInstance::TClaim::AlreadyRunning:
         return 0;
     case TSingleInstance::TClaim::Primary:
@@ -128,10 +129,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(frmMain, &TfrmMain::CloseBegins, instance.get(),
                      &TSingleInstance::StopAccepting);
     QObject::connect(instance.get(), &TSingleInstance::ActivationRequested,
-                     [](const QByteArray& startupId) {
+                     [](const QByteArray& startupId, const QByteArray& activationToken) {
                          // Raised and activated, but a minimised window stays minimised.
                          if (frmMain)
-                             BringForward(frmMain->windowHandle(), startupId);
+                             BringForward(frmMain->windowHandle(), startupId, activationToken);
                      });
     instance->Listen();
     QuitOnTerminationSignals(app);

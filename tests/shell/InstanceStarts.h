@@ -40,7 +40,8 @@ inline QString ClaimName(TClaim claim) {
 // ends: an instance it became is closed at once (socket and lock removed).
 class TOtherStart {
 public:
-    explicit TOtherStart(const QString& folder, const QByteArray& startupId = QByteArray()) {
+    explicit TOtherStart(const QString& folder, const QByteArray& startupId = QByteArray(),
+                         const QByteArray& activationToken = QByteArray()) {
         FStarted.start();
         FPid = ::fork();
         if (FPid == 0) {
@@ -51,7 +52,7 @@ public:
             int claim;
             {
                 TSingleInstance start(folder);
-                claim = int(start.Claim(startupId));
+                claim = int(start.Claim(startupId, activationToken));
             }
             ::_exit(claim);
         }
@@ -98,8 +99,9 @@ private:
 
 // The claim of a start in another process, with this process's events served
 // until it is done; "still waiting" when it has not ended within 20 s.
-inline QString OtherStart(const QString& folder, const QByteArray& startupId = QByteArray()) {
-    TOtherStart start(folder, startupId);
+inline QString OtherStart(const QString& folder, const QByteArray& startupId = QByteArray(),
+                          const QByteArray& activationToken = QByteArray()) {
+    TOtherStart start(folder, startupId, activationToken);
     return start.Wait();
 }
 
