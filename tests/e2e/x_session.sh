@@ -106,13 +106,25 @@ wait_until() {
 # per inch, for the Qt programs through xcb. The program gets a runtime
 # folder of its own.
 start_x_server() {
-    exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
+    local attempt
     display_ready() { [ -s "$work/display" ]; }
-    wait_until 10 "Xvfb to start" display_ready
-    export DISPLAY=:$(head -n1 "$work/display")
+    for attempt in 1 2 3; do
+        exec 3>"$work/display"
+        Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        exec 3>&-
+        wait_until 10 "Xvfb to start" display_ready
+        export DISPLAY=:$(head -n1 "$work/display")
+        # Another X server (another test's) that ends at this moment under
+        # the same number can take the new one's socket with it; a server no
+        # client can reach is started anew.
+        xprop -root >/dev/null 2>&1 && break
+        echo "# X server $DISPLAY unreachable at start, attempt $attempt" >>"$work/xvfb-retries.log"
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=
+    done
+    [ -n "$xvfb_pid" ] || fail "no X server that a client can reach"
     export QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY
     export XDG_RUNTIME_DIR=$work/run
