@@ -105,7 +105,7 @@ static void ToplevelClose(void* data, struct xdg_toplevel* toplevel) {
 }
 // (Bound at version 1: the later events do not come.)
 static const struct xdg_toplevel_listener ToplevelListener = {.configure = ToplevelConfigure,
-                                                             .close = ToplevelClose};
+                                                              .close = ToplevelClose};
 
 static void TokenDone(void* data, struct xdg_activation_token_v1* token, const char* text) {
     struct TLauncher* l = data;

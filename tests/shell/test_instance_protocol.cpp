@@ -150,9 +150,9 @@ TEST(SocketAddress, TakesPathsUpToTheAddressSizeWithTheEndingZero) {
 struct TRequestCase {
     const char* Name;
     QByteArray Bytes;
-    bool Start;           // IsRequestStart: may still grow into a request
-    bool Whole;           // ReadRequest: a whole request
-    QByteArray StartupId; // ReadRequest's startup id
+    bool Start;                                // IsRequestStart: may still grow into a request
+    bool Whole;                                // ReadRequest: a whole request
+    QByteArray StartupId;                      // ReadRequest's startup id
     QByteArray ActivationToken = QByteArray(); // and its activation token
 };
 
@@ -200,8 +200,8 @@ const TRequestCase RequestCases[] = {
     {"carriage_return_line_end", Raised("\r\n"), false, false, ""},
     // The activation token's line.
     {"with_token", WithToken(" tok_TIME5\n"), true, true, "", "tok_TIME5"},
-    {"startup_id_and_token", Raised(" id_TIME1\n") + Token + " tok_TIME5\n", true, true,
-     "id_TIME1", "tok_TIME5"},
+    {"startup_id_and_token", Raised(" id_TIME1\n") + Token + " tok_TIME5\n", true, true, "id_TIME1",
+     "tok_TIME5"},
     {"token_line_begun", WithToken("").left(8), true, false, ""},
     {"token_word_alone", WithToken(""), true, false, ""},
     {"token_word_and_separator", WithToken(" "), true, false, ""},

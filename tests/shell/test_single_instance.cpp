@@ -486,8 +486,8 @@ void TestSingleInstance::startupIdGoesWithTheRequest_data() {
         << QByteArray(MaxStartupIdLength, 'i') << none << QByteArray(MaxStartupIdLength, 'i')
         << none;
     // Under Wayland: the launcher's activation token, alone or with a startup id.
-    QTest::newRow("activation_token") << none << QByteArray("8c9a0e4b-4b1e_TIME5") << none
-                                      << QByteArray("8c9a0e4b-4b1e_TIME5");
+    QTest::newRow("activation_token")
+        << none << QByteArray("8c9a0e4b-4b1e_TIME5") << none << QByteArray("8c9a0e4b-4b1e_TIME5");
     QTest::newRow("startup_id_and_activation_token")
         << QByteArray("id_TIME5") << QByteArray("tok_TIME5") << QByteArray("id_TIME5")
         << QByteArray("tok_TIME5");
@@ -566,9 +566,8 @@ void TestSingleInstance::onlyTheExactRequestIsTaken_data() {
         << withId(QByteArray(4 << 20, 'i')) << true << 0 << QByteArray();
     // The activation token's line after the request's.
     const QByteArray token = QByteArray(Token) + IdSeparator;
-    QTest::newRow("request_with_token")
-        << withId("id_TIME1" + end) + token + "tok_TIME2" + end << true << 1
-        << QByteArray("id_TIME1");
+    QTest::newRow("request_with_token") << withId("id_TIME1" + end) + token + "tok_TIME2" + end
+                                        << true << 1 << QByteArray("id_TIME1");
     QTest::newRow("token_of_the_longest_length")
         << Raised(end) + token + QByteArray(MaxActivationTokenLength, 't') + end << true << 1
         << QByteArray();
@@ -581,8 +580,8 @@ void TestSingleInstance::onlyTheExactRequestIsTaken_data() {
         << QByteArray();
     QTest::newRow("token_then_request")
         << Raised(end) + token + "tok_TIME2" + end + Raised(end) << true << 0 << QByteArray();
-    QTest::newRow("token_flood")
-        << Raised(end) + token + QByteArray(4 << 20, 't') << true << 0 << QByteArray();
+    QTest::newRow("token_flood") << Raised(end) + token + QByteArray(4 << 20, 't') << true << 0
+                                 << QByteArray();
 }
 
 void TestSingleInstance::onlyTheExactRequestIsTaken() {
