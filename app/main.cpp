@@ -100,9 +100,10 @@ int main(int argc, char* argv[]) {
     // kernel's bytes all the way.
     const std::string runtimeFolder = TSingleInstance::RuntimeFolder();
     auto instance = std::make_unique<TSingleInstance>(runtimeFolder);
-    // A launcher's startup id goes to the running instance: with its time the
-    // instance may take the focus from the window the user typed in before.
-    switch (instance->Claim(qgetenv("DESKTOP_STARTUP_ID"))) {
+    // A launcher's startup id (X11) and activation token (Wayland) go to the
+    // running instance: with them it may take the focus from the window the
+    // user typed in before.
+    switch (instance->Claim(qgetenv("DESKTOP_STARTUP_ID"), qgetenv("XDG_ACTIVATION_TOKEN"))) {
     case TSingleInstance::TClaim::AlreadyRunning:
         return 0;
     case TSingleInstance::TClaim::Primary:
@@ -132,10 +133,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(frmMain, &TfrmMain::CloseBegins, instance.get(),
                      &TSingleInstance::StopAccepting);
     QObject::connect(instance.get(), &TSingleInstance::ActivationRequested,
-                     [](const QByteArray& startupId) {
+                     [](const QByteArray& startupId, const QByteArray& activationToken) {
                          // Raised and activated, but a minimised window stays minimised.
                          if (frmMain)
-                             BringForward(frmMain->windowHandle(), startupId);
+                             BringForward(frmMain->windowHandle(), startupId, activationToken);
                      });
     instance->Listen();
     QuitOnTerminationSignals(app);
@@ -145,9 +146,10 @@ int main(int argc, char* argv[]) {
     instance->StopAccepting(); // (after a termination signal the close has not run)
 
     // Closing the main window has written its keys and released the tips
-    // window. After a termination signal it has not: the main window, deleted
-    // now, releases the tips window first (which saves ShowTips as it goes)
-    // and writes nothing itself.
+    // window. After a termination signal it has not: the tips window is
+    // released now and saves ShowTips as it goes, as at a logoff; the main
+    // window writes nothing.
+    frmMain->ReleaseTips(true);
     delete frmMain;
     frmMain = nullptr;
     // Only now may a new start run and read the settings file: the socket and

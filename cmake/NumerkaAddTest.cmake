@@ -6,7 +6,9 @@
 #     Without QT it is a GoogleTest program: each test is discovered when ctest
 #     runs (the sanitizer build stays quick) and named "<folder>.<Suite>.<test>".
 #     With QT it is a Qt Test program, registered as "<folder>.<subject>" (name
-#     without its "test_") and run on the headless platform.
+#     without its "test_") and run on the headless platform, with one screen
+#     of 1920 x 1080 at 96 dots per inch (tests/offscreen.json) instead of its
+#     800 x 800, which is narrower than the main window.
 #
 #   numerka_add_test(NAME name COMMAND command... [LABELS ...] [TIMEOUT s] [RUN_SERIAL])
 #     A test that runs a command (a script, a fuzz target), registered as name.
@@ -44,8 +46,8 @@ function(numerka_add_test)
         string(REGEX REPLACE "^test_" "" subject ${T_NAME})
         add_test(NAME ${folder}.${subject} COMMAND ${T_NAME})
         # No display needed: every Qt test runs on the headless platform.
-        set_tests_properties(${folder}.${subject} PROPERTIES ${properties}
-                             ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+        set_tests_properties(${folder}.${subject} PROPERTIES ${properties} ENVIRONMENT
+            "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/offscreen.json")
     else()
         target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
         # Rows are named; their values are not printable, so they stay out of the names.

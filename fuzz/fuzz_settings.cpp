@@ -78,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ini.ReadBool(SettingKeys::Section, SettingKeys::StayOnTop, false);
     (void)ini.ReadBool(SettingKeys::Section, SettingKeys::ShowTips, true);
     ini.WriteInteger(SettingKeys::Section, key, value);
-    ini.UpdateFile();
 
     if (ini.ReadInteger(SettingKeys::Section, key, value == 7 ? 8 : 7) != value)
         FuzzFail("the written value does not read back");

@@ -13,12 +13,16 @@ if [ "$what" = test ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-utils
                openbox imagemagick desktop-file-utils
                x11-xkb-utils  # setxkbmap: the keypad under the Czech layout
+               x11-xserver-utils  # xrdb: Xft.dpi for the placement on scaled screens
                locales clang libclang-rt-14-dev)
     packages+=(appstream)  # appstreamcli: the install test validates the AppStream metainfo
     packages+=(man-db)     # man and lexgrog: the manual page test renders numerka-calc.1
     packages+=(reuse git)  # reuse lint: every file's licence; git tells it the ignored build folders
     # GNOME's window manager with a session bus, and a GTK 3 window to type in
     packages+=(mutter dbus-daemon zenity)
+    # Wayland without X: Qt's Wayland plugin, the test launcher's protocols,
+    # and mutter's remote-desktop keyboard driven from Python
+    packages+=(qt6-wayland libwayland-dev wayland-protocols python3-dbus)
     packages+=(at-spi2-core    # the accessibility bus the AT-SPI end-to-end test reads
                dbus            # dbus-run-session and dbus-send: a private session for that bus
                python3-pyatspi) # Debian's Python binding of AT-SPI, for that test's checks

@@ -94,8 +94,3 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
 void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
     WriteInteger(section, key, value ? 1 : 0);
 }
-
-void TIniFile::UpdateFile() {
-    // Nothing is buffered: each write was on disk, renamed into place, when it
-    // returned.
-}

@@ -45,10 +45,6 @@ public:
     // Raise EIniFileException("Unable to write to <path>") when the write is refused.
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
-    // Flushes the store. Nothing is ever pending: each write is on disk before
-    // it returns, so this does nothing and reports nothing. The close handlers
-    // call it after their writes all the same.
-    void UpdateFile();
 
 private:
     TSettingsLocation FLocation;

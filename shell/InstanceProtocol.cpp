@@ -9,13 +9,66 @@ namespace InstanceProtocol {
 
 namespace {
 
-bool IsStartupIdCharacter(char c) {
+bool IsIdCharacter(char c) {
     return c > ' ' && c < 127 && c != '"' && c != '\'' && c != '\\';
 }
 
-// "RAISE ": what a request with a startup id begins with.
+// Up to maxLength characters of a startup id or a token: what may still
+// grow into one, or be one when not empty.
+bool MayBeId(const QByteArray& part, int maxLength) {
+    return part.size() <= maxLength && std::all_of(part.begin(), part.end(), IsIdCharacter);
+}
+
+// "RAISE ": what a request with a startup id begins with; "TOKEN ": the
+// token's line.
 QByteArray RaiseWithId() {
     return QByteArray(Raise) + IdSeparator;
+}
+QByteArray TokenHead() {
+    return QByteArray(Token) + IdSeparator;
+}
+
+// The first line, whole ("RAISE\n" or "RAISE <startup id>\n"): true and its
+// startup id.
+bool ReadRaiseLine(const QByteArray& line, QByteArray& startupId) {
+    if (line == RequestFor(QByteArray()))
+        return true;
+    const QByteArray head = RaiseWithId();
+    if (!line.startsWith(head) || !line.endsWith(RequestEnd))
+        return false;
+    const QByteArray id = line.mid(head.size(), line.size() - head.size() - 1);
+    if (!IsStartupId(id))
+        return false;
+    startupId = id;
+    return true;
+}
+
+// The first line before its line end: may it still grow into a whole one?
+bool IsRaiseLineStart(const QByteArray& part) {
+    if (QByteArray(Raise).startsWith(part))
+        return true;
+    const QByteArray head = RaiseWithId();
+    if (!part.startsWith(head))
+        return head.startsWith(part);
+    return MayBeId(part.mid(head.size()), MaxStartupIdLength);
+}
+
+// What follows the first line's end: nothing yet, or (a start of) the
+// token's line; with whole true, nothing or the whole line and its token.
+bool ReadTokenLine(const QByteArray& rest, bool whole, QByteArray& token) {
+    if (rest.isEmpty())
+        return true;
+    const QByteArray head = TokenHead();
+    if (!rest.startsWith(head))
+        return !whole && head.startsWith(rest);
+    QByteArray value = rest.mid(head.size());
+    if (!value.endsWith(RequestEnd))
+        return !whole && MayBeId(value, MaxActivationTokenLength);
+    value.chop(1);
+    if (!IsActivationToken(value))
+        return false;
+    token = value;
+    return true;
 }
 
 } // namespace
@@ -30,42 +83,40 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
 }
 
 bool IsStartupId(const QByteArray& id) {
-    return !id.isEmpty() && id.size() <= MaxStartupIdLength &&
-           std::all_of(id.begin(), id.end(), IsStartupIdCharacter);
+    return !id.isEmpty() && MayBeId(id, MaxStartupIdLength);
 }
 
-QByteArray RequestFor(const QByteArray& startupId) {
-    if (!IsStartupId(startupId))
-        return QByteArray(Raise) + RequestEnd;
-    return RaiseWithId() + startupId + RequestEnd;
+bool IsActivationToken(const QByteArray& token) {
+    return !token.isEmpty() && MayBeId(token, MaxActivationTokenLength);
+}
+
+QByteArray RequestFor(const QByteArray& startupId, const QByteArray& activationToken) {
+    QByteArray request = IsStartupId(startupId) ? RaiseWithId() + startupId : QByteArray(Raise);
+    request += RequestEnd;
+    if (IsActivationToken(activationToken))
+        request += TokenHead() + activationToken + RequestEnd;
+    return request;
 }
 
 bool IsRequestStart(const QByteArray& bytes) {
-    if (RequestFor(QByteArray()).startsWith(bytes))
-        return true;
-    const QByteArray head = RaiseWithId();
-    if (!bytes.startsWith(head))
-        return head.startsWith(bytes);
-    QByteArray id = bytes.mid(head.size());
-    if (id.endsWith(RequestEnd)) {
-        id.chop(1);
-        return IsStartupId(id);
-    }
-    return id.size() <= MaxStartupIdLength &&
-           std::all_of(id.begin(), id.end(), IsStartupIdCharacter);
+    const qsizetype lineEnd = bytes.indexOf(RequestEnd);
+    if (lineEnd < 0)
+        return IsRaiseLineStart(bytes);
+    QByteArray startupId, token;
+    return ReadRaiseLine(bytes.left(lineEnd + 1), startupId) &&
+           ReadTokenLine(bytes.mid(lineEnd + 1), false, token);
 }
 
-bool ReadRequest(const QByteArray& bytes, QByteArray& startupId) {
+bool ReadRequest(const QByteArray& bytes, QByteArray& startupId, QByteArray& activationToken) {
     startupId.clear();
-    if (bytes == RequestFor(QByteArray()))
-        return true;
-    const QByteArray head = RaiseWithId();
-    if (!bytes.startsWith(head) || !bytes.endsWith(RequestEnd))
-        return false;
-    const QByteArray id = bytes.mid(head.size(), bytes.size() - head.size() - 1);
-    if (!IsStartupId(id))
+    activationToken.clear();
+    const qsizetype lineEnd = bytes.indexOf(RequestEnd);
+    QByteArray id, token;
+    if (lineEnd < 0 || !ReadRaiseLine(bytes.left(lineEnd + 1), id) ||
+        !ReadTokenLine(bytes.mid(lineEnd + 1), true, token))
         return false;
     startupId = id;
+    activationToken = token;
     return true;
 }
 

@@ -8,13 +8,17 @@
 // credentials), but that is still any program of the user: a stuck one, a
 // buggy one, a script that floods. So the instance takes only the exact
 // request, whole and closed by the end of stream, reads at most one byte
-// past the longest request, and passes a startup id on only when none of
-// its characters could break out of the quoted X11 startup message it ends
-// up in. A start takes only the exact answer; anything else, or a closed
-// connection, counts as no answer.
+// past the longest request, and passes a startup id or an activation token
+// on only when none of its characters could break out of the quoted X11
+// startup message a startup id ends up in. A start takes only the exact
+// answer; anything else, or a closed connection, counts as no answer.
 //
-//   start:    "RAISE\n" or "RAISE <startup id>\n", then end of stream
+//   start:    "RAISE\n" or "RAISE <startup id>\n", then, under Wayland,
+//             "TOKEN <activation token>\n" when the launcher gave one; then
+//             end of stream
 //   instance: "OK\n" once it has acted on the request, then closes
+//
+// (The first line alone is what instances of earlier builds take.)
 
 #include <QByteArray>
 
@@ -33,16 +37,21 @@ inline constexpr char LockName[] = "TfrmMain.lock";
 bool SocketAddress(const std::string& path, sockaddr_un& address);
 
 // The request to come forward: Raise, then IdSeparator and the startup id
-// when there is one, then RequestEnd.
+// when there is one, then RequestEnd. Then, when there is an activation
+// token, a second line: Token, IdSeparator, the token, RequestEnd.
 inline constexpr char Raise[] = "RAISE";
+inline constexpr char Token[] = "TOKEN";
 inline constexpr char IdSeparator = ' ';
 inline constexpr char RequestEnd = '\n';
 // The instance's answer once it has acted on the request.
 inline constexpr char Answer[] = "OK\n";
 
 inline constexpr int MaxStartupIdLength = 256;
-// "RAISE ", the longest startup id and the line end.
-inline constexpr int MaxRequestLength = int(sizeof Raise - 1) + 1 + MaxStartupIdLength + 1;
+inline constexpr int MaxActivationTokenLength = 256;
+// "RAISE ", the longest startup id, the line end; "TOKEN ", the longest
+// token, the line end.
+inline constexpr int MaxRequestLength = int(sizeof Raise - 1) + 1 + MaxStartupIdLength + 1 +
+                                        int(sizeof Token - 1) + 1 + MaxActivationTokenLength + 1;
 
 // How long a start waits for the answer before it asks again or looks at
 // the instance lock.
@@ -54,20 +63,29 @@ inline constexpr int AnswerTime = 300; // ms
 //   IsStartupId("id _TIME99") == false    (a space)
 //   IsStartupId("id\"_TIME99") == false   (a quote)
 bool IsStartupId(const QByteArray& id);
+// A Wayland activation token (XDG_ACTIVATION_TOKEN) that may travel with the
+// request: by the same rule, at most MaxActivationTokenLength characters.
+// (Compositors make them of letters, digits and a few signs:
+// "8c9a…-4b1e_TIME5" under mutter.)
+bool IsActivationToken(const QByteArray& token);
 
-// What a start sends: the request with the startup id when it is one, else
-// the plain request.
+// What a start sends: the request with the startup id when it is one, and
+// the activation token when it is one; either is left out when it is not.
 //   RequestFor("id_TIME1") == "RAISE id_TIME1\n"
 //   RequestFor("id _TIME1") == "RAISE\n"
-QByteArray RequestFor(const QByteArray& startupId);
+//   RequestFor("", "token-1") == "RAISE\nTOKEN token-1\n"
+QByteArray RequestFor(const QByteArray& startupId,
+                      const QByteArray& activationToken = QByteArray());
 
 // The instance's side. True while bytes may still grow into a whole request:
 //   IsRequestStart("RAI") == true, IsRequestStart("RAISE id") == true,
-//   IsRequestStart("RAISE\n") == true, IsRequestStart("RAISE\nx") == false
+//   IsRequestStart("RAISE\n") == true, IsRequestStart("RAISE\nTO") == true,
+//   IsRequestStart("RAISE\nx") == false
 bool IsRequestStart(const QByteArray& bytes);
-// A whole request, as the client has closed it: true and its startup id
-// (empty for the plain request), or false when bytes are no request.
-bool ReadRequest(const QByteArray& bytes, QByteArray& startupId);
+// A whole request, as the client has closed it: true, its startup id and its
+// activation token (each empty when the request has none), or false when
+// bytes are no request (both then empty).
+bool ReadRequest(const QByteArray& bytes, QByteArray& startupId, QByteArray& activationToken);
 
 // The start's side: what the bytes received so far make of the answer.
 enum class TAnswer {

@@ -78,9 +78,9 @@ private:
                 }
             } else if (n == 0) {
                 // A request counts only as a whole, closed by the end of stream.
-                QByteArray startupId;
-                const bool accepted = ReadRequest(FReceived, startupId);
-                Finish(accepted, startupId);
+                QByteArray startupId, activationToken;
+                const bool accepted = ReadRequest(FReceived, startupId, activationToken);
+                Finish(accepted, startupId, activationToken);
                 return;
             } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 return;
@@ -91,7 +91,8 @@ private:
         }
     }
 
-    void Finish(bool accepted, const QByteArray& startupId = QByteArray()) {
+    void Finish(bool accepted, const QByteArray& startupId = QByteArray(),
+                const QByteArray& activationToken = QByteArray()) {
         if (FSocket < 0)
             return;
         FNotifier.setEnabled(false);
@@ -99,7 +100,7 @@ private:
         const int fd = FSocket;
         FSocket = -1;
         deleteLater();
-        FOwner->ClientDone(this, fd, accepted, startupId);
+        FOwner->ClientDone(this, fd, accepted, startupId, activationToken);
     }
 
     int FSocket;
@@ -202,7 +203,8 @@ std::string TSingleInstance::LockPath() const {
     return FFolder.empty() ? std::string() : FFolder + '/' + LockName;
 }
 
-TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId) {
+TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId,
+                                               const QByteArray& activationToken) {
     sockaddr_un address;
     if (FClaimed || !SocketAddress(SocketPath(), address))
         return TClaim::Unavailable;
@@ -213,7 +215,7 @@ TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId) {
     FHeldFolder = OpenOwnFolder(FFolder, TMissing::Refuse, ::geteuid());
     if (!FHeldFolder.Valid())
         return TClaim::Unavailable;
-    const QByteArray request = RequestFor(startupId);
+    const QByteArray request = RequestFor(startupId, activationToken);
     // How long the claim sleeps between looks at the lock when no request waits.
     constexpr int Glance = 10; // ms
 
@@ -331,12 +333,12 @@ void TSingleInstance::PauseAccepting() {
 }
 
 void TSingleInstance::ClientDone(TRequestReader* reader, int fd, bool accepted,
-                                 const QByteArray& startupId) {
+                                 const QByteArray& startupId, const QByteArray& activationToken) {
     FReaders.erase(std::remove(FReaders.begin(), FReaders.end(), reader), FReaders.end());
     if (FNotifier && !FNotifier->isEnabled() && !FPaused)
         FNotifier->setEnabled(true);
     if (accepted && FServer >= 0) {
-        emit ActivationRequested(startupId);
+        emit ActivationRequested(startupId, activationToken);
         // The answer tells the start that its request has been acted on; one
         // that gets none waits for this instance to end and runs itself.
         if (FServer >= 0)

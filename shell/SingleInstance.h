@@ -53,8 +53,9 @@ public:
     ~TSingleInstance() override;
 
     // Asks a running instance to come forward and gives AlreadyRunning once
-    // it has answered. The startup id goes with the request when it is one
-    // (InstanceProtocol::IsStartupId); any other is left out. Without an
+    // it has answered. The startup id and the activation token each go with
+    // the request when they may travel (InstanceProtocol::IsStartupId,
+    // IsActivationToken); one that may not is left out. Without an
     // answer within InstanceProtocol::AnswerTime (nobody listens, or an
     // instance that has begun to end, hangs, or is not ours), takes the lock
     // as soon as it is free, removes a stale socket left by a crashed run and
@@ -66,11 +67,13 @@ public:
     // private folder on a way no one else may change, its socket path does
     // not fit into a socket address, or something else than the user's
     // regular file is at the lock's path. Call once.
-    TClaim Claim(const QByteArray& startupId = QByteArray());
+    TClaim Claim(const QByteArray& startupId = QByteArray(),
+                 const QByteArray& activationToken = QByteArray());
 
     // After Claim() gave Primary and once a QCoreApplication exists: starts
     // taking requests in the event loop. Each accepted request emits
-    // ActivationRequested() with its startup id (empty when it had none) and,
+    // ActivationRequested() with its startup id and activation token (each
+    // empty when it had none) and,
     // once the receivers have returned, is answered; any other bytes, a
     // silent client or a flood are dropped without effect or answer.
     void Listen();
@@ -100,7 +103,7 @@ public:
     static constexpr int MaxClients = 8;
 
 signals:
-    void ActivationRequested(const QByteArray& startupId);
+    void ActivationRequested(const QByteArray& startupId, const QByteArray& activationToken);
 
 private:
     bool BindSocket();
@@ -110,7 +113,8 @@ private:
     void PauseAccepting();
     // A reader is done with its client: answers it when the request was
     // accepted and the instance still accepts, then closes fd.
-    void ClientDone(TRequestReader* reader, int fd, bool accepted, const QByteArray& startupId);
+    void ClientDone(TRequestReader* reader, int fd, bool accepted, const QByteArray& startupId,
+                    const QByteArray& activationToken);
     void CloseServer();
     friend class TRequestReader;
 

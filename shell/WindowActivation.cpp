@@ -19,6 +19,9 @@ template <typename T> using TXcbPointer = std::unique_ptr<T, TFree>;
 
 constexpr int PieceLength = 20; // the bytes of a format-8 client message
 
+// Where Qt's Wayland plugin looks for the token of an activation request.
+constexpr char ActivationTokenVariable[] = "XDG_ACTIVATION_TOKEN";
+
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     const TXcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
@@ -145,7 +148,7 @@ QList<QByteArray> StartupMessagePieces(const QByteArray& message) {
     return pieces;
 }
 
-void BringForward(QWindow* window, const QByteArray& startupId) {
+void BringForward(QWindow* window, const QByteArray& startupId, const QByteArray& activationToken) {
     if (!window)
         return;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -155,8 +158,16 @@ void BringForward(QWindow* window, const QByteArray& startupId) {
     if (!connection) {
         if (!(window->windowStates() & Qt::WindowMinimized)) {
             window->raise();
+            // This request's token, or none.
+            if (activationToken.isEmpty())
+                qunsetenv(ActivationTokenVariable);
+            else
+                qputenv(ActivationTokenVariable, activationToken);
             window->requestActivate();
         }
+        // A token is good for one request: none is left for a later one (Qt
+        // takes it only where the compositor offers activation).
+        qunsetenv(ActivationTokenVariable);
         return;
     }
 

@@ -9,6 +9,7 @@
 #include "ui/SpeedButton.h"
 #include "ui/StayOnTop.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowPlacement.h"
 #include "ui/uFrmTips.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ TfrmMain::TfrmMain(TSettingsLocation settingsPath, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
-    ReleaseTips(true);
+    ReleaseTips(false);
     if (frmMain == this) {
         frmMain = nullptr;
     }
@@ -145,14 +146,20 @@ void TfrmMain::ConnectControls() {
 }
 
 void TfrmMain::FormCreate() {
-    FTipsFocusCount = 0;
-    FSession.ResetHistory();
+    FTipsFocusCount = 0; // (the history is made empty with the window)
     {
         TIniFile settings(FSettingsPath);
         const int32_t left = settings.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200);
         const int32_t top = settings.ReadInteger(SettingKeys::Section, SettingKeys::Top, 200);
         const bool onTop = settings.ReadBool(SettingKeys::Section, SettingKeys::StayOnTop, false);
-        move(left, top); // unchecked, even off the screen
+        FReadPosition = QPoint(left, top);
+        // Onto today's screens. The window manager's frame is not known
+        // before the window is shown: this first look takes the frame as Qt
+        // knows it now, the client area alone, the least it can be, so that a
+        // window that fits is never moved. PlaceOnceFramed looks again with
+        // the whole frame.
+        move(PlaceFrame(FReadPosition, frameGeometry().size(), TodaysScreens()));
+        FPlaceOnceFramed = PlatformKnowsWindowPositions(QGuiApplication::platformName());
         spbAlwaysOnTop->setChecked(onTop);
         spbAlwaysOnTopClick();
     }
@@ -275,7 +282,23 @@ bool TfrmMain::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         Guarded(this, [this] { FormActivate(); });
     }
+    if (FPlaceOnceFramed &&
+        (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)) {
+        PlaceOnceFramed(event->type() == QEvent::WindowActivate);
+    }
     return QWidget::event(event);
+}
+
+void TfrmMain::PlaceOnceFramed(bool activated) {
+    const QSize frame = frameGeometry().size();
+    if (frame == size() && !activated) {
+        return; // not framed yet (a window manager that draws no frame: at the activation)
+    }
+    FPlaceOnceFramed = false;
+    const QPoint place = PlaceFrame(pos(), frame, TodaysScreens());
+    if (place != pos()) {
+        move(place);
+    }
 }
 
 void TfrmMain::ClearResultOnKey(QWidget* focused) {
@@ -300,16 +323,25 @@ void TfrmMain::PasteCommand(QWidget* focused) {
 }
 
 void TfrmMain::FormClose() {
-    const bool onTop = spbAlwaysOnTop->isChecked();
-    {
-        TIniFile settings(FSettingsPath);
-        settings.WriteInteger(SettingKeys::Section, SettingKeys::Left, pos().x());
-        settings.WriteInteger(SettingKeys::Section, SettingKeys::Top, pos().y());
-        settings.WriteBool(SettingKeys::Section, SettingKeys::StayOnTop, onTop);
-        settings.UpdateFile();
-    }
-    ReleaseTips(true);
+    // A refused write ends the writes there and the box says so. The user
+    // must still be able to end the program: the close goes on, and the tips
+    // window is released without trying the file again, so that one box is
+    // all the user sees.
+    const bool written = Guarded(this, [this] { SaveWindowSettings(); });
+    ReleaseTips(written);
     FSession.ResetHistory();
+}
+
+void TfrmMain::SaveWindowSettings() {
+    const bool onTop = spbAlwaysOnTop->isChecked();
+    // Where the platform does not tell the window where it is (Wayland), the
+    // position read at start goes back unchanged: nothing is lost.
+    const QPoint place =
+        PlatformKnowsWindowPositions(QGuiApplication::platformName()) ? pos() : FReadPosition;
+    TIniFile settings(FSettingsPath);
+    settings.WriteInteger(SettingKeys::Section, SettingKeys::Left, place.x());
+    settings.WriteInteger(SettingKeys::Section, SettingKeys::Top, place.y());
+    settings.WriteBool(SettingKeys::Section, SettingKeys::StayOnTop, onTop);
 }
 
 void TfrmMain::AdoptTips(std::unique_ptr<TFrmTips> tips) {
@@ -319,26 +351,22 @@ void TfrmMain::AdoptTips(std::unique_ptr<TFrmTips> tips) {
 }
 
 void TfrmMain::ReleaseTips(bool saveShowTips) {
-    std::unique_ptr<TFrmTips> tips = std::move(FTips);
+    const std::unique_ptr<TFrmTips> tips = std::move(FTips);
     FrmTips = nullptr;
-    if (tips && !saveShowTips) {
-        tips->SkipSavingOnRelease();
+    if (!tips) {
+        return;
     }
-    // Released here, as tips goes: hidden, ShowTips written, destroyed.
-}
+    tips->hide();
+    if (saveShowTips) {
+        tips->SaveShowTips();
+    }
+} // destroyed here, as tips goes
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     if (!FClosed) {
         FClosed = true;
         emit CloseBegins();
-        if (!Guarded(this, [this] { FormClose(); })) {
-            // The settings file refused a write and the box has said so. The
-            // user must still be able to end the program: the close goes on,
-            // and the tips window is released without trying the file again,
-            // so that one box is all the user sees.
-            ReleaseTips(false);
-            FSession.ResetHistory();
-        }
+        FormClose();
     }
     event->accept();
 }

@@ -22,8 +22,9 @@
 //   history; the window hands it its controls' texts and applies the
 //   TSessionView it gets back (Apply). The layout (BuildLayout), the settings
 //   and the tips window's lifetime are in uFrmCalc.cpp; the key map in
-//   uFrmCalcKeys.cpp; switching the stay-on-top style in StayOnTop.cpp; what
-//   a screen reader finds in Accessibility.cpp.
+//   uFrmCalcKeys.cpp; switching the stay-on-top style in StayOnTop.cpp; the
+//   place on today's screens in WindowPlacement.cpp; what a screen reader
+//   finds in Accessibility.cpp.
 // - A key runs in three steps: the window's preview (eventFilter on every
 //   control, PreviewKey), then its key-down logic (FormKeyDown: a table of
 //   the keys it knows: Esc, Alt+arrows, Ctrl+Enter, Ctrl+C, Ctrl+V), then its
@@ -38,6 +39,7 @@
 #include "session/CalcSession.h"
 #include "settings/SettingsLocation.h"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <filesystem>
@@ -59,9 +61,9 @@ public:
     // settings file, "0" selected in the input field, the result field empty.
     // The window is not shown here; start-up shows it after the tips window.
     explicit TfrmMain(TSettingsLocation settingsPath, QWidget* parent = nullptr);
-    // Releases the tips window if the close has not (the program ended
-    // without it, on a termination signal): the tips window saves ShowTips,
-    // the main window writes nothing.
+    // Writes nothing: a tips window still held goes without saving ShowTips
+    // (start-up releases it with ReleaseTips first when the program ends
+    // without the close). Clears frmMain when it refers to this window.
     ~TfrmMain() override;
 
     // The controls, by their designer names.
@@ -74,9 +76,15 @@ public:
 
     // Start-up hands the tips window over as soon as it is made. The main
     // window owns it from then on (FrmTips refers to it meanwhile) and
-    // releases it: at its close, after writing its own keys, or as it is
-    // destroyed if it never closed.
+    // releases it at its close, after writing its own keys.
     void AdoptTips(std::unique_ptr<TFrmTips> tips);
+    // The one place the tips window is released: FrmTips cleared, the window
+    // hidden, ShowTips written unless saveShowTips is false (a refused write
+    // shows the error box and the release goes on), the window destroyed.
+    // The close runs it; so does start-up when a termination signal ended
+    // the program without the close, as the windows are released at a logoff.
+    // Does nothing once the tips window has gone.
+    void ReleaseTips(bool saveShowTips);
 
     const THistory& CalcHistory() const { return FSession.CalcHistory(); }
     // How often an activation handed the focus to the tips window (at most 1).
@@ -121,6 +129,13 @@ private:
     void FormCreate();
     void FormActivate();
     void FormClose();
+    // FormClose's writes: the position and the stay-on-top choice. May raise
+    // (a refused write); the writes after the refused one are not made.
+    void SaveWindowSettings();
+    // Once the window manager has framed the shown window (a move that
+    // brings the frame, or the first activation): moves the window onto
+    // today's screens if its whole frame does not lie on one. Runs once.
+    void PlaceOnceFramed(bool activated);
 
     // The key map (uFrmCalcKeys.cpp). PreviewKey: the preview of one key
     // event sent to the window's control focused, which runs the two steps
@@ -144,14 +159,14 @@ private:
     // the message in red; a screen reader is told each answer) and the focus,
     // as view says; then its fault, if any, is raised for the error box.
     void Apply(const TSessionView& view);
-    // The one place the tips window is released: hidden, ShowTips written
-    // unless saveShowTips is false, destroyed; FrmTips cleared first.
-    void ReleaseTips(bool saveShowTips);
 
     // Speaks each answer to a screen reader; draws nothing.
     TAnnouncer* FAnnouncer = nullptr;
     std::unique_ptr<TFrmTips> FTips;
     TSettingsLocation FSettingsPath; // the file, and where its writers take turns
+    // The position read from the settings file at start, before placing.
+    QPoint FReadPosition;
+    bool FPlaceOnceFramed = false;
     // The history and what each command makes of the controls' texts.
     TCalcSession FSession;
     int FTipsFocusCount = 0;

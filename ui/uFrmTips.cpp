@@ -73,11 +73,8 @@ TFrmTips::TFrmTips(TSettingsLocation settingsPath, QWidget* parent)
     Guarded(this, [this] { FormCreate(); });
 }
 
-TFrmTips::~TFrmTips() {
-    hide();
-    if (FSaveOnRelease) {
-        Guarded(nullptr, [this] { FormDestroy(); });
-    }
+void TFrmTips::SaveShowTips() {
+    Guarded(nullptr, [this] { FormDestroy(); });
 }
 
 void TFrmTips::FormCreate() {
@@ -94,7 +91,6 @@ void TFrmTips::FormDestroy() {
     const bool ticked = CheckBox1->isChecked();
     TIniFile settings(FSettingsPath);
     settings.WriteBool(SettingKeys::Section, SettingKeys::ShowTips, !ticked);
-    settings.UpdateFile();
 }
 
 void TFrmTips::FormKeyDown(const QKeyEvent* event) {

@@ -18,14 +18,13 @@ public:
     // Builds the window at 136, 173 and runs FormCreate: reads ShowTips from
     // the settings file and shows the window at once when it is true.
     explicit TFrmTips(TSettingsLocation settingsPath, QWidget* parent = nullptr);
-    // The release (FormDestroy runs here): hides the window, then writes
-    // ShowTips := not ticked (a refused write shows the error box and the
-    // release completes).
-    ~TFrmTips() override;
+    // Writes nothing: the owner saves ShowTips before it releases the window.
+    ~TFrmTips() override = default;
 
-    // The release then leaves ShowTips as it is in the file: after the main
-    // window failed to write the settings file at close, one error box is enough.
-    void SkipSavingOnRelease() { FSaveOnRelease = false; }
+    // Runs FormDestroy, which writes ShowTips := not ticked. Called by the
+    // owner as it releases the window, after hiding it and before destroying
+    // it. A refused write shows the error box, and the caller goes on.
+    void SaveShowTips();
 
     // The six lines of the key list, exactly as shown.
     static const char* const TipsLines[6];
@@ -46,7 +45,6 @@ private:
     void FormKeyDown(const QKeyEvent* event);
 
     TSettingsLocation FSettingsPath; // the file, and where its writers take turns
-    bool FSaveOnRelease = true;
 };
 
 // The one tips window, owned by the main window: set as the main window

@@ -106,13 +106,25 @@ wait_until() {
 # per inch, for the Qt programs through xcb. The program gets a runtime
 # folder of its own.
 start_x_server() {
-    exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
+    local attempt
     display_ready() { [ -s "$work/display" ]; }
-    wait_until 10 "Xvfb to start" display_ready
-    export DISPLAY=:$(head -n1 "$work/display")
+    for attempt in 1 2 3; do
+        exec 3>"$work/display"
+        Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        exec 3>&-
+        wait_until 10 "Xvfb to start" display_ready
+        export DISPLAY=:$(head -n1 "$work/display")
+        # Another X server (another test's) that ends at this moment under
+        # the same number can take the new one's socket with it; a server no
+        # client can reach is started anew.
+        xprop -root >/dev/null 2>&1 && break
+        echo "# X server $DISPLAY unreachable at start, attempt $attempt" >>"$work/xvfb-retries.log"
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=
+    done
+    [ -n "$xvfb_pid" ] || fail "no X server that a client can reach"
     export QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY
     export XDG_RUNTIME_DIR=$work/run
@@ -148,6 +160,31 @@ EOF
 start_x_session() {
     start_x_server "$1"
     start_openbox
+}
+
+# end_x_session: ends every process started so far and the X server, and
+# removes the runtime folder, so that start_x_session can start anew (a
+# screen of another size, as after undocking). Fails (returns 1) when they
+# have not ended within 10 s.
+end_x_session() {
+    local pid
+    for pid in "${pids[@]}" "$xvfb_pid"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${pids[@]}" "$xvfb_pid"; do
+        poll_until 10 process_ended "$pid" || return 1
+        wait "$pid" 2>/dev/null
+    done
+    pids=()
+    xvfb_pid=
+    rm -rf "$XDG_RUNTIME_DIR"
+    unset DISPLAY
+}
+
+# set_xft_dpi DPI: the X resource that Qt reads for its scale (96 for 1),
+# once a client keeps the X server from resetting (the window manager).
+set_xft_dpi() {
+    printf 'Xft.dpi: %s\n' "$1" | xrdb -nocpp -merge
 }
 
 # The one visible window whose whole title matches the pattern, or nothing.

@@ -170,7 +170,6 @@ TEST_F(SettingsObject, OpenTouchesNoFile) {
         EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200), 200);
         EXPECT_FALSE(ini.ReadBool(SettingKeys::Section, SettingKeys::StayOnTop, false));
         EXPECT_TRUE(ini.ReadBool(SettingKeys::Section, SettingKeys::ShowTips, true));
-        ini.UpdateFile();
     }
     EXPECT_TRUE(Names(Folder()).empty());
 }
@@ -183,12 +182,10 @@ TEST_F(SettingsObject, FirstCloseWritesSectionAndFourKeysInOrder) {
         ini.WriteInteger(SettingKeys::Section, SettingKeys::Left, -12);
         ini.WriteInteger(SettingKeys::Section, SettingKeys::Top, 2147483647);
         ini.WriteBool(SettingKeys::Section, SettingKeys::StayOnTop, true);
-        ini.UpdateFile();
     }
     {
         TIniFile ini(Ini());
         ini.WriteBool(SettingKeys::Section, SettingKeys::ShowTips, false);
-        ini.UpdateFile();
     }
     EXPECT_EQ(ReadFile(Ini()), "[WindowSetting]\n"
                                "LeftPossitions=-12\n"

@@ -49,17 +49,19 @@ inline std::string Native(const QString& path) {
 // lock this process may hold, which a forked child would keep held).
 class TOtherStart {
 public:
-    explicit TOtherStart(const std::string& folder, const QByteArray& startupId = QByteArray())
+    explicit TOtherStart(const std::string& folder, const QByteArray& startupId = QByteArray(),
+                         const QByteArray& activationToken = QByteArray())
         : FStart(
               [&] {
                   TSingleInstance start(folder);
-                  return int(start.Claim(startupId));
+                  return int(start.Claim(startupId, activationToken));
               },
               TChildOptions::Detached()) {
         FStarted.start();
     }
-    explicit TOtherStart(const QString& folder, const QByteArray& startupId = QByteArray())
-        : TOtherStart(Native(folder), startupId) {}
+    explicit TOtherStart(const QString& folder, const QByteArray& startupId = QByteArray(),
+                         const QByteArray& activationToken = QByteArray())
+        : TOtherStart(Native(folder), startupId, activationToken) {}
 
     // True once the start has its claim's result and has ended.
     bool Done() {
@@ -93,12 +95,14 @@ private:
 
 // The claim of a start in another process, with this process's events served
 // until it is done; "still waiting" when it has not ended within 20 s.
-inline QString OtherStart(const std::string& folder, const QByteArray& startupId = QByteArray()) {
-    TOtherStart start(folder, startupId);
+inline QString OtherStart(const std::string& folder, const QByteArray& startupId = QByteArray(),
+                          const QByteArray& activationToken = QByteArray()) {
+    TOtherStart start(folder, startupId, activationToken);
     return start.Wait();
 }
-inline QString OtherStart(const QString& folder, const QByteArray& startupId = QByteArray()) {
-    return OtherStart(Native(folder), startupId);
+inline QString OtherStart(const QString& folder, const QByteArray& startupId = QByteArray(),
+                          const QByteArray& activationToken = QByteArray()) {
+    return OtherStart(Native(folder), startupId, activationToken);
 }
 
 inline QStringList Entries(const QString& folder) {

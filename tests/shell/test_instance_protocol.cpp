@@ -1,7 +1,7 @@
-// What a start and the running instance say to each other: the startup id's
-// rule at its edges, the request as each side writes and reads it, the
-// answer, and what a start makes of a connect that failed and when it asks
-// again.
+// What a start and the running instance say to each other: the rule of
+// startup ids and activation tokens at its edges, the request as each side
+// writes and reads it, the answer, and what a start makes of a connect that
+// failed and when it asks again.
 
 #include "shell/InstanceProtocol.h"
 
@@ -25,6 +25,10 @@ namespace {
 QByteArray Raised(const QByteArray& tail) {
     return QByteArray(Raise) + tail;
 }
+// The plain request, then the token's line with tail after its word.
+QByteArray WithToken(const QByteArray& tail) {
+    return Raised(QByteArray(1, RequestEnd)) + Token + tail;
+}
 
 // ---- The startup id -------------------------------------------------------
 
@@ -45,13 +49,35 @@ TEST_P(StartupId, IsTakenOnlyWithinItsLengthAndCharacters) {
     EXPECT_EQ(request, c.Valid ? Raised(IdSeparator + c.Id + RequestEnd)
                                : Raised(QByteArray(1, RequestEnd)));
     QByteArray received = "left from before";
-    EXPECT_TRUE(ReadRequest(request, received));
+    QByteArray token = "left from before";
+    EXPECT_TRUE(ReadRequest(request, received, token));
     EXPECT_EQ(received, c.Valid ? c.Id : QByteArray());
+    EXPECT_EQ(token, QByteArray());
     // Sent whole even where the start would not send it: taken only when valid.
-    EXPECT_EQ(ReadRequest(Raised(IdSeparator + c.Id + RequestEnd), received), c.Valid);
+    EXPECT_EQ(ReadRequest(Raised(IdSeparator + c.Id + RequestEnd), received, token), c.Valid);
     // ("RAISE " may still grow into a request with an id.)
     if (!c.Id.isEmpty()) {
         EXPECT_EQ(IsRequestStart(Raised(IdSeparator + c.Id)), c.Valid);
+    }
+}
+
+// An activation token travels by the same rule, on a line of its own.
+TEST_P(StartupId, IsTakenAsAnActivationTokenByTheSameRule) {
+    const TStartupIdCase& c = GetParam();
+    EXPECT_EQ(IsActivationToken(c.Id), c.Valid);
+    const QByteArray request = RequestFor(QByteArray(), c.Id);
+    EXPECT_EQ(request, c.Valid ? WithToken(IdSeparator + c.Id + RequestEnd)
+                               : Raised(QByteArray(1, RequestEnd)));
+    QByteArray startupId = "left from before";
+    QByteArray received = "left from before";
+    EXPECT_TRUE(ReadRequest(request, startupId, received));
+    EXPECT_EQ(startupId, QByteArray());
+    EXPECT_EQ(received, c.Valid ? c.Id : QByteArray());
+    // Sent whole even where the start would not send it: taken only when valid.
+    EXPECT_EQ(ReadRequest(WithToken(IdSeparator + c.Id + RequestEnd), startupId, received),
+              c.Valid);
+    if (!c.Id.isEmpty()) {
+        EXPECT_EQ(IsRequestStart(WithToken(IdSeparator + c.Id)), c.Valid);
     }
 }
 
@@ -87,12 +113,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartupId, ::testing::ValuesIn(StartupIdCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Request, KeepsTheBytesThatRunningInstancesOfEarlierBuildsUnderstand) {
-    // A start of a new build may meet an instance of an older one: the bytes
-    // on the socket stay as they were.
+    // A start of a new build may meet an instance of an older one: without
+    // an activation token the bytes on the socket stay as they were.
     EXPECT_EQ(RequestFor(QByteArray()), QByteArray("RAISE\n"));
     EXPECT_EQ(RequestFor("id_TIME1"), QByteArray("RAISE id_TIME1\n"));
     EXPECT_EQ(QByteArray(Answer), QByteArray("OK\n"));
-    EXPECT_EQ(MaxRequestLength, int(std::strlen("RAISE \n")) + MaxStartupIdLength);
+}
+
+TEST(Request, CarriesTheActivationTokenOnASecondLine) {
+    EXPECT_EQ(RequestFor(QByteArray(), "token_TIME7"), QByteArray("RAISE\nTOKEN token_TIME7\n"));
+    EXPECT_EQ(RequestFor("id_TIME1", "token_TIME7"),
+              QByteArray("RAISE id_TIME1\nTOKEN token_TIME7\n"));
+    // The longest request is what the instance reads at most (and one byte).
+    const QByteArray longest =
+        RequestFor(QByteArray(MaxStartupIdLength, 'i'), QByteArray(MaxActivationTokenLength, 't'));
+    EXPECT_EQ(MaxRequestLength, longest.size());
+    QByteArray startupId, token;
+    EXPECT_TRUE(ReadRequest(longest, startupId, token));
+    EXPECT_EQ(startupId, QByteArray(MaxStartupIdLength, 'i'));
+    EXPECT_EQ(token, QByteArray(MaxActivationTokenLength, 't'));
 }
 
 TEST(SocketAddress, TakesPathsUpToTheAddressSizeWithTheEndingZero) {
@@ -114,9 +153,10 @@ TEST(SocketAddress, TakesPathsUpToTheAddressSizeWithTheEndingZero) {
 struct TRequestCase {
     const char* Name;
     QByteArray Bytes;
-    bool Start;           // IsRequestStart: may still grow into a request
-    bool Whole;           // ReadRequest: a whole request
-    QByteArray StartupId; // ReadRequest's startup id
+    bool Start;                                // IsRequestStart: may still grow into a request
+    bool Whole;                                // ReadRequest: a whole request
+    QByteArray StartupId;                      // ReadRequest's startup id
+    QByteArray ActivationToken = QByteArray(); // and its activation token
 };
 
 class RequestBytes : public ::testing::TestWithParam<TRequestCase> {};
@@ -125,11 +165,15 @@ TEST_P(RequestBytes, AreTakenOnlyAsTheExactRequest) {
     const TRequestCase& c = GetParam();
     EXPECT_EQ(IsRequestStart(c.Bytes), c.Start);
     QByteArray startupId = "left from before";
-    EXPECT_EQ(ReadRequest(c.Bytes, startupId), c.Whole);
+    QByteArray token = "left from before";
+    EXPECT_EQ(ReadRequest(c.Bytes, startupId, token), c.Whole);
     EXPECT_EQ(startupId, c.StartupId);
+    EXPECT_EQ(token, c.ActivationToken);
 }
 
 const QByteArray Longest(MaxStartupIdLength, 'i');
+const QByteArray LongestToken(MaxActivationTokenLength, 't');
+const QByteArray End(1, RequestEnd);
 
 const TRequestCase RequestCases[] = {
     {"nothing", "", true, false, ""},
@@ -157,6 +201,29 @@ const TRequestCase RequestCases[] = {
     {"startup_id_with_quote", Raised(IdSeparator + QByteArray("id\"")), false, false, ""},
     {"other_word", QByteArray("LOWER\n"), false, false, ""},
     {"carriage_return_line_end", Raised("\r\n"), false, false, ""},
+    // The activation token's line.
+    {"with_token", WithToken(" tok_TIME5\n"), true, true, "", "tok_TIME5"},
+    {"startup_id_and_token", Raised(" id_TIME1\n") + Token + " tok_TIME5\n", true, true, "id_TIME1",
+     "tok_TIME5"},
+    {"token_line_begun", WithToken("").left(8), true, false, ""},
+    {"token_word_alone", WithToken(""), true, false, ""},
+    {"token_word_and_separator", WithToken(" "), true, false, ""},
+    {"token_not_yet_ended", WithToken(" tok"), true, false, ""},
+    {"longest_token", WithToken(IdSeparator + LongestToken + End), true, true, "", LongestToken},
+    {"token_one_longer", WithToken(IdSeparator + LongestToken + 't'), false, false, ""},
+    {"token_one_longer_ended", WithToken(IdSeparator + LongestToken + 't' + End), false, false, ""},
+    {"empty_token", WithToken(" \n"), false, false, ""},
+    {"token_with_space", WithToken(" to k\n"), false, false, ""},
+    {"token_with_quote", WithToken(" to\"k\n"), false, false, ""},
+    {"token_with_backslash", WithToken(" to\\k\n"), false, false, ""},
+    {"token_not_ascii", WithToken(" to\xc3\xa9k\n"), false, false, ""},
+    {"token_line_twice", WithToken(" a\n") + Token + " b\n", false, false, ""},
+    {"token_then_more", WithToken(" a\nx"), false, false, ""},
+    {"token_line_alone", QByteArray(Token) + " a\n", false, false, ""},
+    {"token_line_before_the_request", QByteArray(Token) + " a\n" + Raised(End), false, false, ""},
+    {"lower_case_token_word", Raised(End) + "token a\n", false, false, ""},
+    {"token_on_the_first_line", Raised(" id ") + Token + " a\n", false, false, ""},
+    {"token_line_ended_by_carriage_return", WithToken(" a\r\n"), false, false, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, RequestBytes, ::testing::ValuesIn(RequestCases),
                          [](const auto& info) { return std::string(info.param.Name); });

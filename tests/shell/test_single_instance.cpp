@@ -472,29 +472,47 @@ void TestSingleInstance::noLockFileMeansNoMark() {
 }
 
 void TestSingleInstance::startupIdGoesWithTheRequest_data() {
-    QTest::addColumn<QByteArray>("given");    // the second start's DESKTOP_STARTUP_ID
-    QTest::addColumn<QByteArray>("received"); // the startup id the first is given
+    QTest::addColumn<QByteArray>("given");         // the second start's DESKTOP_STARTUP_ID
+    QTest::addColumn<QByteArray>("givenToken");    // and its XDG_ACTIVATION_TOKEN
+    QTest::addColumn<QByteArray>("received");      // the startup id the first is given
+    QTest::addColumn<QByteArray>("receivedToken"); // and the activation token
 
-    QTest::newRow("launcher_startup_id") << QByteArray("launcher-7-host-numerka-0_TIME99")
-                                         << QByteArray("launcher-7-host-numerka-0_TIME99");
-    QTest::newRow("no_startup_id") << QByteArray() << QByteArray();
+    const QByteArray none;
+    QTest::newRow("launcher_startup_id") << QByteArray("launcher-7-host-numerka-0_TIME99") << none
+                                         << QByteArray("launcher-7-host-numerka-0_TIME99") << none;
+    QTest::newRow("no_startup_id") << none << none << none << none;
     // A startup id that may not travel is left out; the request goes all the same.
-    QTest::newRow("startup_id_with_space") << QByteArray("id _TIME99") << QByteArray();
-    QTest::newRow("startup_id_too_long") << QByteArray(MaxStartupIdLength + 1, 'i') << QByteArray();
+    QTest::newRow("startup_id_with_space") << QByteArray("id _TIME99") << none << none << none;
+    QTest::newRow("startup_id_too_long")
+        << QByteArray(MaxStartupIdLength + 1, 'i') << none << none << none;
     QTest::newRow("startup_id_of_the_longest_length")
-        << QByteArray(MaxStartupIdLength, 'i') << QByteArray(MaxStartupIdLength, 'i');
+        << QByteArray(MaxStartupIdLength, 'i') << none << QByteArray(MaxStartupIdLength, 'i')
+        << none;
+    // Under Wayland: the launcher's activation token, alone or with a startup id.
+    QTest::newRow("activation_token")
+        << none << QByteArray("8c9a0e4b-4b1e_TIME5") << none << QByteArray("8c9a0e4b-4b1e_TIME5");
+    QTest::newRow("startup_id_and_activation_token")
+        << QByteArray("id_TIME5") << QByteArray("tok_TIME5") << QByteArray("id_TIME5")
+        << QByteArray("tok_TIME5");
+    QTest::newRow("activation_token_with_newline_left_out")
+        << QByteArray("id_TIME5") << QByteArray("tok\nRAISE") << QByteArray("id_TIME5") << none;
+    QTest::newRow("activation_token_too_long")
+        << none << QByteArray(MaxActivationTokenLength + 1, 't') << none << none;
 }
 
 void TestSingleInstance::startupIdGoesWithTheRequest() {
     QFETCH(QByteArray, given);
+    QFETCH(QByteArray, givenToken);
     QFETCH(QByteArray, received);
+    QFETCH(QByteArray, receivedToken);
     auto first = StartFirst();
     QVERIFY(first);
     QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
 
-    QCOMPARE(OtherStart(FDir->path(), given), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(FDir->path(), given, givenToken), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
     QCOMPARE(raised.at(0).at(0).toByteArray(), received);
+    QCOMPARE(raised.at(0).at(1).toByteArray(), receivedToken);
 }
 
 void TestSingleInstance::onlyTheExactRequestIsTaken_data() {
@@ -549,6 +567,24 @@ void TestSingleInstance::onlyTheExactRequestIsTaken_data() {
         << Raised(end) + QByteArray(1 << 20, RequestEnd) << true << 0 << QByteArray();
     QTest::newRow("startup_id_flood")
         << withId(QByteArray(4 << 20, 'i')) << true << 0 << QByteArray();
+    // The activation token's line after the request's.
+    const QByteArray token = QByteArray(Token) + IdSeparator;
+    QTest::newRow("request_with_token") << withId("id_TIME1" + end) + token + "tok_TIME2" + end
+                                        << true << 1 << QByteArray("id_TIME1");
+    QTest::newRow("token_of_the_longest_length")
+        << Raised(end) + token + QByteArray(MaxActivationTokenLength, 't') + end << true << 1
+        << QByteArray();
+    QTest::newRow("token_line_left_open")
+        << Raised(end) + token + "tok_TIME2" + end << false << 0 << QByteArray();
+    QTest::newRow("token_without_newline")
+        << Raised(end) + token + "tok_TIME2" << true << 0 << QByteArray();
+    QTest::newRow("token_one_character_too_long")
+        << Raised(end) + token + QByteArray(MaxActivationTokenLength + 1, 't') + end << true << 0
+        << QByteArray();
+    QTest::newRow("token_then_request")
+        << Raised(end) + token + "tok_TIME2" + end + Raised(end) << true << 0 << QByteArray();
+    QTest::newRow("token_flood") << Raised(end) + token + QByteArray(4 << 20, 't') << true << 0
+                                 << QByteArray();
 }
 
 void TestSingleInstance::onlyTheExactRequestIsTaken() {

@@ -1,10 +1,12 @@
 // Bringing the window forward for a later start: the launch time read from a
-// startup id, and the startup message that ends a launch, with its pieces.
+// startup id, and the startup message that ends a launch, with its pieces;
+// away from X11, the activation token handed to Qt for one request only.
 // (The window itself, brought forward or left minimised, is checked under
-// real window managers by the end-to-end tests.)
+// real window managers and compositors by the end-to-end tests.)
 
 #include "shell/WindowActivation.h"
 
+#include <QWindow>
 #include <QtTest>
 
 class TestWindowActivation : public QObject {
@@ -17,6 +19,8 @@ private slots:
     void startupRemoveMessage();
     void startupMessagePieces_data();
     void startupMessagePieces();
+    void activationTokenServesOneRequest_data();
+    void activationTokenServesOneRequest();
 };
 
 void TestWindowActivation::startupTime_data() {
@@ -88,5 +92,54 @@ void TestWindowActivation::startupMessagePieces() {
     QCOMPARE(joined.mid(message.size()), QByteArray(joined.size() - message.size(), '\0'));
 }
 
-QTEST_GUILESS_MAIN(TestWindowActivation)
+// State: a shown window, or a minimised one, on a platform other than X11
+// (here the headless one); the environment holding a token left from before,
+// or none.
+// Action: bring the window forward with the row's token.
+// Expected: a window that is not minimised becomes active, a minimised one
+// stays minimised; no token is left in the environment, where Qt's Wayland
+// plugin would take it for the next activation request of any window.
+void TestWindowActivation::activationTokenServesOneRequest_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("token_given") << QByteArray() << QByteArray("tok_TIME5") << false;
+    QTest::newRow("no_token") << QByteArray() << QByteArray() << false;
+    QTest::newRow("token_from_before_not_reused") << QByteArray("old") << QByteArray() << false;
+    QTest::newRow("token_from_before_replaced") << QByteArray("old") << QByteArray("tok") << false;
+    QTest::newRow("minimised_with_token") << QByteArray("old") << QByteArray("tok") << true;
+}
+
+void TestWindowActivation::activationTokenServesOneRequest() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, token);
+    QFETCH(bool, minimised);
+    QVERIFY(QGuiApplication::platformName() != QLatin1String("xcb"));
+    QWindow window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWindow other;
+    other.resize(200, 100);
+    other.show();
+    other.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    if (minimised) {
+        window.setWindowStates(Qt::WindowMinimized);
+    }
+    if (!before.isEmpty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", before);
+    }
+
+    BringForward(&window, QByteArray(), token);
+    QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+    if (minimised) {
+        QVERIFY(window.windowStates() & Qt::WindowMinimized);
+        QVERIFY(!window.isActive());
+    } else {
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+}
+
+QTEST_MAIN(TestWindowActivation)
 #include "test_window_activation.moc"

@@ -84,11 +84,13 @@ private slots:
 
     // State: settings with a position off the screen and stay-on-top.
     // Action: start.
-    // Expected: both applied unchanged; the push-pin down.
+    // Expected: stay-on-top applied, the push-pin down; the window moved the
+    // least distance that puts it on the screen (the position's own rules are
+    // in test_window_placement).
     void startAppliesPositionAndStayOnTop() {
         QVERIFY(Start("[WindowSetting]\nLeftPossitions=-3000\nTopPossitions=0x20\n"
                       "StayOnTop=1\nShowTips=0\n"));
-        QCOMPARE(Main()->pos(), QPoint(-3000, 32));
+        QCOMPARE(Main()->pos(), QPoint(0, 32));
         QVERIFY(Main()->spbAlwaysOnTop->isChecked());
         QVERIFY(Main()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
@@ -899,29 +901,69 @@ private slots:
 
     // State: both windows open, the box as the row says, the window moved
     // and pinned.
-    // Action: the main window is destroyed without its close (the program
-    // ended on a termination signal).
-    // Expected: the tips window released with it, ShowTips := not ticked; the
-    // main window's keys not written.
+    // Action: the program ends without the main window's close (a
+    // termination signal): start-up releases the tips window, then deletes
+    // the main window; or the main window is deleted alone.
+    // Expected: the tips window gone with FrmTips cleared; ShowTips := not
+    // ticked only where it was released, nothing at all written by a
+    // destructor; the main window's keys never written.
     void releasedWithoutClose_data() {
         QTest::addColumn<bool>("tick");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("box_clear") << false << "ShowTips=1";
-        QTest::newRow("box_ticked") << true << "ShowTips=0";
+        QTest::addColumn<bool>("releaseTips");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("box_clear") << false << true << QStringList{"[WindowSetting]", "ShowTips=1"};
+        QTest::newRow("box_ticked") << true << true << QStringList{"[WindowSetting]", "ShowTips=0"};
+        QTest::newRow("deleted_alone_writes_nothing") << true << false << QStringList();
     }
     void releasedWithoutClose() {
         QFETCH(bool, tick);
-        QFETCH(QString, expected);
+        QFETCH(bool, releaseTips);
+        QFETCH(QStringList, expected);
         Open(FSettings->Path());
         Main()->move(321, 45);
         QTest::mouseClick(Main()->spbAlwaysOnTop, Qt::LeftButton);
         FrmTips->CheckBox1->setChecked(tick);
         QPointer<TFrmTips> tips = FrmTips;
+        if (releaseTips) {
+            Main()->ReleaseTips(true);
+            QVERIFY(tips.isNull());
+        }
         ReleaseWindows();
         QVERIFY(tips.isNull());
         QVERIFY(FrmTips == nullptr);
-        QCOMPARE(FSettings->Lines(), (QStringList{"[WindowSetting]", expected}));
+        QCOMPARE(FSettings->Lines(), expected);
         QVERIFY(FBoxes->Texts().isEmpty());
+    }
+
+    // State: the settings path in a folder that does not exist.
+    // Action: the program ends without the close: the tips window released,
+    // then the main window deleted.
+    // Expected: one box "Unable to write to <path>.", from the release; the
+    // deletion shows no other.
+    void refusedShowTipsWithoutClose() {
+        const std::filesystem::path path = FSettings->Unwritable();
+        Open(path);
+        Main()->ReleaseTips(true);
+        const QStringList once{
+            QStringLiteral("Unable to write to %1.").arg(QString::fromStdString(path.string()))};
+        QCOMPARE(FBoxes->Texts(), once);
+        ReleaseWindows();
+        QCOMPARE(FBoxes->Texts(), once);
+    }
+
+    // State: two main windows; frmMain refers to the first.
+    // Action: the second is deleted, then the first.
+    // Expected: frmMain keeps referring to the first while it lives and is
+    // cleared as it goes, so that nothing refers to a deleted window.
+    void deletingTheWindowClearsFrmMain() {
+        auto* first = new TfrmMain(FSettings->Path());
+        frmMain = first;
+        delete new TfrmMain(FSettings->Path());
+        QVERIFY(frmMain == first);
+        delete first;
+        const bool cleared = frmMain == nullptr;
+        frmMain = nullptr; // (cleanup would delete a window left there)
+        QVERIFY2(cleared, "frmMain still refers to the deleted window");
     }
 
     // State: the settings path in a folder that does not exist.

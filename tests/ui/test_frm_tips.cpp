@@ -25,7 +25,14 @@ private:
         FTips = std::make_unique<TFrmTips>(path);
         return FTips.get();
     }
-    void Release() { FTips.reset(); }
+    // Released as the main window releases it: hidden, ShowTips saved, destroyed.
+    void Release() {
+        if (FTips) {
+            FTips->hide();
+            FTips->SaveShowTips();
+            FTips.reset();
+        }
+    }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -210,14 +217,22 @@ private slots:
                                                   .arg(QString::fromStdString(path.string()))});
     }
 
-    // State: the main window's close failed to write.  Action: release with
-    // saving skipped.  Expected: no box, the file untouched.
-    void releaseWithoutSaving() {
+    // State: ShowTips=0 in the file, the box unticked since; or no folder
+    // for the file at all.
+    // Action: destroy the window without saving ShowTips (as after the main
+    // window's close failed to write).
+    // Expected: the destructor writes nothing: no box, the file untouched.
+    void destroyingWritesNothing_data() {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("file_kept") << true;
+        QTest::newRow("no_folder_no_box") << false;
+    }
+    void destroyingWritesNothing() {
+        QFETCH(bool, writable);
         QVERIFY(FSettings->Write("[WindowSetting]\nShowTips=0\n"));
-        TFrmTips* tips = Create();
+        TFrmTips* tips = Create(writable ? FSettings->Path() : FSettings->Unwritable());
         tips->CheckBox1->setChecked(false);
-        tips->SkipSavingOnRelease();
-        Release();
+        FTips.reset();
         QCOMPARE(FSettings->Lines(), (QStringList{"[WindowSetting]", "ShowTips=0"}));
         QVERIFY(FBoxes->Texts().isEmpty());
     }
