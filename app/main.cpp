@@ -2,8 +2,11 @@
 // running one to come forward and ends at once, before any window, settings
 // read or display connection. Otherwise the main window is created, then the
 // tips window (which shows itself first when ShowTips is on), then the event
-// loop runs until the main window closes.
+// loop runs until the main window closes. At the end the clipboard's text is
+// left to a holder (the same executable, run with a private argument) where
+// nothing else would keep it.
 
+#include "app/KeepClipboard.h"
 #include "engine/NumberText.h"
 #include "settings/SettingsFile.h"
 #include "shell/SingleInstance.h"
@@ -89,6 +92,10 @@ void QuitOnTerminationSignals(QApplication& app) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A clipboard holder left by a closing Numerka: no instance, no settings, no Qt.
+    if (IsHolderCall(argc, argv))
+        return RunHolderProcess(argc, argv);
+
     ResetFloatEnvironment();
     UpdateDecimalMark();
 
@@ -139,6 +146,9 @@ int main(int argc, char* argv[]) {
     frmMain->show();
     app.exec();
     instance->StopAccepting(); // (after a termination signal the close has not run)
+    // The result outlives the window. The holder starts while the rest is
+    // torn down, and is waited for at the very end.
+    const std::unique_ptr<THolderStart> holder = StartClipboardHolder(argv[0]);
 
     // Closing the main window has written its keys and released the tips
     // window. After a termination signal it has not: the main window, deleted
@@ -149,5 +159,8 @@ int main(int argc, char* argv[]) {
     // Only now may a new start run and read the settings file: the socket and
     // the lock go after the last write, and before the application object.
     instance.reset();
+    // The program owns the clipboard until the holder does.
+    if (holder)
+        holder->WaitHolding(HandOverLimit);
     return 0;
 }
