@@ -215,8 +215,10 @@ std::optional<THoldEnd> THolder::Handle(const xcb_generic_event_t& event) {
         Answer(reinterpret_cast<const xcb_selection_request_event_t&>(event));
         break;
     case XCB_SELECTION_CLEAR: {
+        // Only the server's own word counts, not one that a client sent.
+        const bool sent = (event.response_type & 0x80) != 0;
         const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);
-        if (clear.owner == FWindow && clear.selection == FAtoms["CLIPBOARD"]) {
+        if (!sent && clear.owner == FWindow && clear.selection == FAtoms["CLIPBOARD"]) {
             return THoldEnd::Replaced;
         }
         break;
@@ -233,6 +235,9 @@ std::optional<THoldEnd> THolder::Handle(const xcb_generic_event_t& event) {
 // requestor named, then a SelectionNotify naming that property, or None when
 // the request is refused.
 void THolder::Answer(const xcb_selection_request_event_t& request) {
+    if (request.requestor == XCB_NONE) {
+        return; // a request made up by a client, with no one to answer
+    }
     // A requestor of the old kind names no property: the target is used.
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
     bool stored = false;

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,10 +75,7 @@ std::optional<THolderCall> ReadHolderCall(int argc, const char* const argv[]) {
 }
 
 int RunHolderProcess(int argc, const char* const argv[]) {
-    // Started as the program starts it, all of this holds already; run by
-    // hand, it is made so here.
-    ::setsid();
-    ::close_range(3, ~0U, 0);
+    // (Its session, signals and descriptors are set as THolderStart starts it.)
     // A display gone while an answer is written ends the holder through its
     // connection's error, not by a signal in the middle of a write.
     ::signal(SIGPIPE, SIG_IGN);
@@ -198,10 +194,7 @@ bool THolderStart::WaitHolding(std::chrono::milliseconds limit) {
                 return true;
             }
             if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-                // The holder gave up before it held anything: it ends now,
-                // and is reaped here when it has.
-                ::waitpid(FPid, nullptr, WNOHANG);
-                return false;
+                return false; // the holder gave up before it held anything
             }
         } else if (socket.revents & (POLLERR | POLLHUP | POLLNVAL)) {
             return false;
