@@ -9,11 +9,14 @@
 
 #include <memory>
 
-// How long the end of the program waits at most for the holder to own the
-// clipboard. It starts in a few milliseconds, while the program still tears
-// its windows down; until it owns the clipboard, the program does.
-inline constexpr std::chrono::milliseconds HandOverLimit{1000};
+// How long the end of the program waits at most for the holder, started as
+// the close began, to own the clipboard. Until then the program owns it, so
+// that no one finds the clipboard empty in between (a clipboard history such
+// as parcellite would put an older text back). A holder slower than this
+// still takes the clipboard, unless another client has taken it since.
+inline constexpr std::chrono::milliseconds HandOverLimit{500};
 
-// Starts the holder when one is needed; call it after the event loop, while
-// the application object lives. executableName is argv[0].
+// Starts the holder when one is needed: at the close, or after the event loop
+// when it ended without one; the application object must live. executableName
+// is argv[0].
 std::unique_ptr<THolderStart> StartClipboardHolder(const char* executableName);

@@ -134,6 +134,13 @@ int main(int argc, char* argv[]) {
     // it gets no answer, waits for this process to end and then runs itself.
     QObject::connect(frmMain, &TfrmMain::CloseBegins, instance.get(),
                      &TSingleInstance::StopAccepting);
+    // The result outlives the window: where nothing else would keep the
+    // clipboard, a holder process starts as the close begins (the text is
+    // final then), while the settings are written and the rest torn down.
+    std::unique_ptr<THolderStart> holder;
+    QObject::connect(frmMain, &TfrmMain::CloseBegins, [&holder, argv] {
+        holder = StartClipboardHolder(argv[0]);
+    });
     QObject::connect(instance.get(), &TSingleInstance::ActivationRequested,
                      [](const QByteArray& startupId) {
                          // Raised and activated, but a minimised window stays minimised.
@@ -146,9 +153,8 @@ int main(int argc, char* argv[]) {
     frmMain->show();
     app.exec();
     instance->StopAccepting(); // (after a termination signal the close has not run)
-    // The result outlives the window. The holder starts while the rest is
-    // torn down, and is waited for at the very end.
-    const std::unique_ptr<THolderStart> holder = StartClipboardHolder(argv[0]);
+    if (!holder)
+        holder = StartClipboardHolder(argv[0]); // (nor has the holder started)
 
     // Closing the main window has written its keys and released the tips
     // window. After a termination signal it has not: the main window, deleted
@@ -159,7 +165,8 @@ int main(int argc, char* argv[]) {
     // Only now may a new start run and read the settings file: the socket and
     // the lock go after the last write, and before the application object.
     instance.reset();
-    // The program owns the clipboard until the holder does.
+    // The program owns the clipboard until the holder does: no one finds it
+    // empty in between.
     if (holder)
         holder->WaitHolding(HandOverLimit);
     return 0;

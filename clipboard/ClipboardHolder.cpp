@@ -161,14 +161,15 @@ std::optional<xcb_timestamp_t> THolder::ServerTimeOnName() {
     return std::nullopt;
 }
 
-// Takes CLIPBOARD when from owns it, at time; the server is grabbed between
-// the look and the take, so that no copy made in between is overwritten.
+// Takes CLIPBOARD at time when from owns it or no one does; the server is
+// grabbed between the look and the take, so that no copy made in between is
+// overwritten.
 bool THolder::TakeFrom(xcb_window_t from, xcb_timestamp_t time) {
     const xcb_atom_t clipboard = FAtoms["CLIPBOARD"];
     xcb_grab_server(FConnection);
     const TXcbReply<xcb_get_selection_owner_reply_t> before(xcb_get_selection_owner_reply(
         FConnection, xcb_get_selection_owner(FConnection, clipboard), nullptr));
-    const bool fromOwns = before && before->owner == from;
+    const bool fromOwns = before && (before->owner == from || before->owner == XCB_NONE);
     if (fromOwns) {
         xcb_set_selection_owner(FConnection, FWindow, clipboard, time);
     }

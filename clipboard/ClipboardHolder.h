@@ -7,7 +7,8 @@
 // - its connection to the display closes (the session ends, the server dies);
 // - HolderLifetime has passed.
 // It takes the clipboard only from the window that owns it on the program's
-// behalf, checked and taken under a server grab, so it never puts its text
+// behalf, or when no one owns it (the program ended before the holder was
+// ready): checked and taken under a server grab, so it never puts its text
 // over a newer copy made meanwhile. It sends no text in pieces (no INCR): a
 // text longer than one request of the server carries is not taken.
 //
@@ -25,7 +26,7 @@ inline constexpr std::chrono::hours HolderLifetime{24};
 struct THoldRequest {
     const char* Display = nullptr; // the display to connect to; nullptr: $DISPLAY
     std::string Text;              // UTF-8
-    uint32_t From = 0;             // the window that must own CLIPBOARD at the take-over
+    uint32_t From = 0; // the window that owns CLIPBOARD for the program (or no one must)
     std::chrono::milliseconds Lifetime = HolderLifetime;
     // Called once, as soon as the holder owns the clipboard.
     std::function<void()> Holding;
@@ -35,7 +36,7 @@ enum class THoldEnd {
     Replaced,      // another client took the clipboard
     DisplayClosed, // the connection to the display closed
     TimeUp,        // the lifetime ran out
-    NotTaken,      // From no longer owned the clipboard, or the text was too long
+    NotTaken,      // another client owned the clipboard, or the text was too long
     NoDisplay,     // the display could not be reached
 };
 

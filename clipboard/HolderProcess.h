@@ -7,7 +7,8 @@
 //   numerka --numerka-clipboard-holder WINDOW LENGTH
 //
 // WINDOW is the program's window that owns the clipboard (the holder takes
-// it from that window only), LENGTH the text's size in bytes. The text comes
+// it from that window, or when no one owns it, never from another client),
+// LENGTH the text's size in bytes. The text comes
 // on standard input, a socket; the holder answers one byte on it once it
 // owns the clipboard, and closes it. main() hands such a call to
 // RunHolderProcess first thing, before the single instance, the settings or

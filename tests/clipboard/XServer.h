@@ -159,6 +159,11 @@ public:
         xcb_set_selection_owner(FConnection, FWindow, Atom(selection), ServerTime());
         Owner(selection);
     }
+    // Gives selection up: no one owns it then.
+    void Disown(const std::string& selection) {
+        xcb_set_selection_owner(FConnection, XCB_NONE, Atom(selection), ServerTime());
+        Owner(selection);
+    }
     xcb_window_t Owner(const std::string& selection) const {
         const TXcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
             FConnection, xcb_get_selection_owner(FConnection, Atom(selection)), nullptr));

@@ -305,13 +305,37 @@ TEST_F(ClipboardHolderTest, IgnoresAMadeUpSelectionClear) {
     EXPECT_EQ(Paster->Owner("CLIPBOARD"), holder);
 }
 
-TEST_F(ClipboardHolderTest, TakesTheClipboardOnlyFromTheProgramsWindow) {
-    // A copy elsewhere came before the holder: the newer text stays.
-    Paster->Own("CLIPBOARD");
+struct TakeOverRow {
+    const char* Name;
+    const char* OwnerBefore; // "program", "nobody" or "paster"
+    bool Taken;
+};
+
+class ClipboardHolderTakeOverTest : public ClipboardHolderTest,
+                                    public ::testing::WithParamInterface<TakeOverRow> {};
+
+TEST_P(ClipboardHolderTakeOverTest, TakesTheClipboardOnlyWhereNoNewerCopyIsLost) {
+    const std::string owner = GetParam().OwnerBefore;
+    if (owner == "nobody") {
+        Program->Disown("CLIPBOARD"); // the program ended before the holder was ready
+    } else if (owner == "paster") {
+        Paster->Own("CLIPBOARD"); // a copy elsewhere came first
+    }
     THeldClipboard held(Server->Display(), "51", Program->Window());
-    EXPECT_EQ(held.End(), THoldEnd::NotTaken);
-    EXPECT_EQ(Paster->Owner("CLIPBOARD"), Paster->Window());
+    if (GetParam().Taken) {
+        ASSERT_TRUE(held.Holding());
+        EXPECT_EQ(Paster->Convert("UTF8_STRING").Bytes, "51");
+    } else {
+        EXPECT_EQ(held.End(), THoldEnd::NotTaken);
+        EXPECT_EQ(Paster->Owner("CLIPBOARD"), Paster->Window()) << "the newer copy stays";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Owners, ClipboardHolderTakeOverTest,
+                         ::testing::Values(TakeOverRow{"from_the_programs_window", "program", true},
+                                           TakeOverRow{"when_no_one_owns_it", "nobody", true},
+                                           TakeOverRow{"not_from_another_client", "paster", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ClipboardHolderTest, EndsAtItsLifetimeAndLeavesTheClipboardEmpty) {
     THeldClipboard held(Server->Display(), "51", Program->Window(), 300ms);
