@@ -19,6 +19,8 @@ if [ "$what" = test ]; then
     packages+=(reuse git)  # reuse lint: every file's licence; git tells it the ignored build folders
     # GNOME's window manager with a session bus, and a GTK 3 window to type in
     packages+=(mutter dbus-daemon zenity)
+    # a clipboard history that owns no CLIPBOARD_MANAGER: the clipboard after the close
+    packages+=(parcellite)
     packages+=(at-spi2-core    # the accessibility bus the AT-SPI end-to-end test reads
                dbus            # dbus-run-session and dbus-send: a private session for that bus
                python3-pyatspi) # Debian's Python binding of AT-SPI, for that test's checks

@@ -6,6 +6,7 @@
 
 #include "clipboard/XcbSupport.h"
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -243,4 +245,34 @@ private:
     xcb_connection_t* FConnection;
     xcb_window_t FRoot = XCB_NONE;
     xcb_window_t FWindow = XCB_NONE;
+};
+
+// A test on one Xvfb for the whole suite, with two clients: the program,
+// whose window owns the clipboard as at its close, and a program that pastes.
+// (A test that changes the display for good starts a server of its own.)
+class ClipboardOnXServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Server = std::make_unique<TXServer>();
+        if (!Server->Start()) {
+            Server.reset();
+        }
+    }
+    static void TearDownTestSuite() { Server.reset(); }
+
+    void SetUp() override {
+        if (!Server) {
+            GTEST_SKIP() << "no Xvfb (scripts/deps.sh test installs it)";
+        }
+        Program = std::make_unique<TSelectionClient>(Server->Display());
+        Paster = std::make_unique<TSelectionClient>(Server->Display());
+        ASSERT_FALSE(Program->Broken());
+        ASSERT_FALSE(Paster->Broken());
+        Program->Own("CLIPBOARD");
+        ASSERT_EQ(Paster->Owner("CLIPBOARD"), Program->Window());
+    }
+
+    static inline std::unique_ptr<TXServer> Server;
+    std::unique_ptr<TSelectionClient> Program;
+    std::unique_ptr<TSelectionClient> Paster;
 };

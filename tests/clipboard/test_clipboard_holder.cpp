@@ -59,42 +59,15 @@ private:
     std::shared_future<THoldEnd> FEnd;
 };
 
-// One Xvfb for the suite; a test that changes the display for good makes its own.
-class ClipboardHolderTest : public ::testing::Test {
+class ClipboardHolderTest : public ClipboardOnXServer {
 protected:
-    static void SetUpTestSuite() {
-        Server = std::make_unique<TXServer>();
-        if (!Server->Start()) {
-            Server.reset();
-        }
-    }
-    static void TearDownTestSuite() { Server.reset(); }
-
-    void SetUp() override {
-        if (!Server) {
-            GTEST_SKIP() << "no Xvfb (scripts/deps.sh test installs it)";
-        }
-        Program = std::make_unique<TSelectionClient>(Server->Display());
-        Paster = std::make_unique<TSelectionClient>(Server->Display());
-        ASSERT_FALSE(Program->Broken());
-        ASSERT_FALSE(Paster->Broken());
-        // The program's window owns the clipboard, as at its close.
-        Program->Own("CLIPBOARD");
-        ASSERT_EQ(Paster->Owner("CLIPBOARD"), Program->Window());
-    }
-
     // A holder of text, taken from the program's window and holding.
     std::unique_ptr<THeldClipboard> Hold(const std::string& text) {
         auto held = std::make_unique<THeldClipboard>(Server->Display(), text, Program->Window());
         EXPECT_TRUE(held->Holding());
         return held;
     }
-
-    static std::unique_ptr<TXServer> Server;
-    std::unique_ptr<TSelectionClient> Program;
-    std::unique_ptr<TSelectionClient> Paster;
 };
-std::unique_ptr<TXServer> ClipboardHolderTest::Server;
 
 struct WireRow {
     const char* Name;

@@ -112,25 +112,12 @@ std::string StandardSignals(const std::string& mask) {
     return text;
 }
 
-class HolderProcessTest : public ::testing::Test {
+class HolderProcessTest : public ClipboardOnXServer {
 protected:
-    static void SetUpTestSuite() {
-        Server = std::make_unique<TXServer>();
-        if (!Server->Start()) {
-            Server.reset();
-        }
-    }
-    static void TearDownTestSuite() { Server.reset(); }
-
     void SetUp() override {
-        if (!Server) {
-            GTEST_SKIP() << "no Xvfb (scripts/deps.sh test installs it)";
-        }
+        ClipboardOnXServer::SetUp();
         // The holder finds its display where the program's children do.
-        ::setenv("DISPLAY", Server->Display().c_str(), 1);
-        Program = std::make_unique<TSelectionClient>(Server->Display());
-        Paster = std::make_unique<TSelectionClient>(Server->Display());
-        Program->Own("CLIPBOARD");
+        ::setenv("DISPLAY", Server ? Server->Display().c_str() : "", 1);
     }
     void TearDown() override {
         // A holder still running ends as at any other copy; all are reaped.
@@ -155,12 +142,8 @@ protected:
         return holder;
     }
 
-    static std::unique_ptr<TXServer> Server;
-    std::unique_ptr<TSelectionClient> Program;
-    std::unique_ptr<TSelectionClient> Paster;
     std::vector<pid_t> Started;
 };
-std::unique_ptr<TXServer> HolderProcessTest::Server;
 
 TEST_F(HolderProcessTest, HoldsTheTextAndKeepsNothingOfTheProgram) {
     // The program has a descriptor without close-on-exec, a signal ignored and
