@@ -138,8 +138,10 @@ int main(int argc, char* argv[]) {
     // clipboard, a holder process starts as the close begins (the text is
     // final then), while the settings are written and the rest torn down.
     std::unique_ptr<THolderStart> holder;
-    QObject::connect(frmMain, &TfrmMain::CloseBegins, [&holder, argv] {
+    bool holderDecided = false;
+    QObject::connect(frmMain, &TfrmMain::CloseBegins, [&holder, &holderDecided, argv] {
         holder = StartClipboardHolder(argv[0]);
+        holderDecided = true;
     });
     QObject::connect(instance.get(), &TSingleInstance::ActivationRequested,
                      [](const QByteArray& startupId) {
@@ -153,8 +155,8 @@ int main(int argc, char* argv[]) {
     frmMain->show();
     app.exec();
     instance->StopAccepting(); // (after a termination signal the close has not run)
-    if (!holder)
-        holder = StartClipboardHolder(argv[0]); // (nor has the holder started)
+    if (!holderDecided)
+        holder = StartClipboardHolder(argv[0]); // (nor has the holder been started)
 
     // Closing the main window has written its keys and released the tips
     // window. After a termination signal it has not: the main window, deleted
