@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +23,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 // Xvfb, from Start() until Kill() or the end of the object.
 class TXServer {
 public:
@@ -34,26 +32,31 @@ public:
     ~TXServer() { Kill(); }
 
     // False when Xvfb is not installed or did not name its display in 10 s.
+    // The server ends with the test, also when the test crashes.
     bool Start() {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) {
             return false;
         }
         const std::string fd = std::to_string(pipe[1]);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        // The pipe's end is passed on: a dup2 onto itself clears close-on-exec.
-        posix_spawn_file_actions_adddup2(&actions, pipe[1], pipe[1]);
         const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
                               "320x240x24", "-nolisten",  "tcp",      nullptr};
-        const int error = ::posix_spawnp(&FPid, "Xvfb", &actions, nullptr,
-                                         const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t test = ::getpid();
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != test) {
+                ::_exit(127); // the test ended already
+            }
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::fcntl(pipe[1], F_SETFD, 0); // passed on to Xvfb
+            ::execvp("Xvfb", const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
         ::close(pipe[1]);
-        if (error != 0) {
-            FPid = -1;
+        if (FPid < 0) {
             ::close(pipe[0]);
             return false;
         }
