@@ -169,12 +169,12 @@ bool THolder::TakeFrom(xcb_window_t from, xcb_timestamp_t time) {
     xcb_grab_server(FConnection);
     const TXcbReply<xcb_get_selection_owner_reply_t> before(xcb_get_selection_owner_reply(
         FConnection, xcb_get_selection_owner(FConnection, clipboard), nullptr));
-    const bool fromOwns = before && (before->owner == from || before->owner == XCB_NONE);
-    if (fromOwns) {
+    const bool mayTake = before && (before->owner == from || before->owner == XCB_NONE);
+    if (mayTake) {
         xcb_set_selection_owner(FConnection, FWindow, clipboard, time);
     }
     xcb_ungrab_server(FConnection);
-    if (!fromOwns) {
+    if (!mayTake) {
         xcb_flush(FConnection);
         return false;
     }
