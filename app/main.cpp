@@ -2,8 +2,11 @@
 // running one to come forward and ends at once, before any window, settings
 // read or display connection. Otherwise the main window is created, then the
 // tips window (which shows itself first when ShowTips is on), then the event
-// loop runs until the main window closes.
+// loop runs until the main window closes. At the end the clipboard's text is
+// left to a holder (the same executable, run with a private argument) where
+// nothing else would keep it.
 
+#include "app/KeepClipboard.h"
 #include "engine/DecimalMark.h"
 #include "engine/Extended.h"
 #include "settings/SettingsFile.h"
@@ -92,6 +95,10 @@ void QuitOnTerminationSignals(QApplication& app) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A clipboard holder left by a closing Numerka: no instance, no settings, no Qt.
+    if (IsHolderCall(argc, argv))
+        return RunHolderProcess(argc, argv);
+
     ResetFloatEnvironment();
     UpdateDecimalMark();
 
@@ -132,6 +139,15 @@ int main(int argc, char* argv[]) {
     // it gets no answer, waits for this process to end and then runs itself.
     QObject::connect(frmMain, &TfrmMain::CloseBegins, instance.get(),
                      &TSingleInstance::StopAccepting);
+    // The result outlives the window: where nothing else would keep the
+    // clipboard, a holder process starts as the close begins (the text is
+    // final then), while the settings are written and the rest torn down.
+    std::unique_ptr<THolderStart> holder;
+    bool holderDecided = false;
+    QObject::connect(frmMain, &TfrmMain::CloseBegins, [&holder, &holderDecided, argv] {
+        holder = StartClipboardHolder(argv[0]);
+        holderDecided = true;
+    });
     QObject::connect(instance.get(), &TSingleInstance::ActivationRequested,
                      [](const QByteArray& startupId, const QByteArray& activationToken) {
                          // Raised and activated, but a minimised window stays minimised.
@@ -144,6 +160,8 @@ int main(int argc, char* argv[]) {
     frmMain->show();
     app.exec();
     instance->StopAccepting(); // (after a termination signal the close has not run)
+    if (!holderDecided)
+        holder = StartClipboardHolder(argv[0]); // (nor has the holder been started)
 
     // Closing the main window has written its keys and released the tips
     // window. After a termination signal it has not: the tips window is
@@ -155,5 +173,9 @@ int main(int argc, char* argv[]) {
     // Only now may a new start run and read the settings file: the socket and
     // the lock go after the last write, and before the application object.
     instance.reset();
+    // The program owns the clipboard until the holder does: no one finds it
+    // empty in between.
+    if (holder)
+        holder->WaitHolding(HandOverLimit);
     return 0;
 }

@@ -32,14 +32,7 @@ unset DESKTOP_STARTUP_ID
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 
-exec 3>"$work/bus"
-dbus-daemon --session --nofork --nopidfile --print-address=3 >"$work/dbus.log" 2>&1 &
-started_here $!
-exec 3>&-
-bus_ready() { [ -s "$work/bus" ]; }
-wait_until 10 "the session bus" bus_ready
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus
 
 mutter --x11 --replace --sm-disable >"$work/mutter.log" 2>&1 &
 started_here $!

@@ -131,6 +131,19 @@ start_x_server() {
     mkdir -m 700 "$XDG_RUNTIME_DIR"
 }
 
+# start_session_bus: a D-Bus session bus of the test's own, exported in
+# DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
+    exec 3>"$work/bus"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 >"$work/dbus.log" 2>&1 &
+    started_here $!
+    exec 3>&-
+    bus_ready() { [ -s "$work/bus" ]; }
+    wait_until 10 "the session bus" bus_ready
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
 # A window manager runs on the display. (Outputs are taken whole before they
 # are searched: with pipefail, a grep -q that stops reading early would fail
 # the writer and so the check.)
@@ -245,13 +258,31 @@ activate() {
 }
 is_iconic() { [[ $(xprop -id "$1" WM_STATE 2>/dev/null) == *'window state: Iconic'* ]]; }
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
-# processes_running PROGRAM: how many processes run that executable.
+# is_clipboard_holder PID: the process is a clipboard holder, which a closed
+# Numerka leaves (the same executable, run with its private argument).
+is_clipboard_holder() {
+    local args
+    mapfile -d '' -t args <"/proc/$1/cmdline" 2>/dev/null
+    [ "${args[1]:-}" = --numerka-clipboard-holder ]
+}
+# processes_running PROGRAM: how many processes run that executable, the
+# clipboard holders left by closed ones not counted.
 processes_running() {
     local proc count=0
     for proc in /proc/[0-9]*; do
-        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$1" ] && count=$((count + 1))
+        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$1" ] && ! is_clipboard_holder "${proc#/proc/}" &&
+            count=$((count + 1))
     done
     echo "$count"
+}
+# clipboard_holders PROGRAM: the process ids of the clipboard holders running
+# that executable, one a line.
+clipboard_holders() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        [ "$(readlink "$proc/exe" 2>/dev/null)" = "$1" ] && is_clipboard_holder "${proc#/proc/}" &&
+            echo "${proc#/proc/}"
+    done
 }
 
 # The clipboard's text, as a program pasting it gets it.
