@@ -48,14 +48,7 @@ trap 'code=$?; [ "$code" -eq 0 ] || keep_protocol_log; cleanup' EXIT
 
 # ---- session bus, compositor, keyboard ------------------------------------
 
-exec 3>"$work/bus"
-dbus-daemon --session --nofork --nopidfile --print-address=3 >"$work/dbus.log" 2>&1 &
-started_here $!
-exec 3>&-
-bus_ready() { [ -s "$work/bus" ]; }
-wait_until 10 "the session bus" bus_ready
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus
 
 mutter --headless --wayland --no-x11 --wayland-display=numerka-wayland \
     --virtual-monitor 1280x1024 --sm-disable >"$work/mutter.log" 2>&1 &
