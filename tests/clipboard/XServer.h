@@ -37,8 +37,10 @@ public:
         if (::pipe2(pipe, O_CLOEXEC) != 0) {
             return false;
         }
+        // -noreset: a server shared by a suite stays up as one test's last
+        // client leaves (a reset then refuses the next test's connections).
         const TProgram xvfb({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0",
-                             "320x240x24", "-nolisten", "tcp"});
+                             "320x240x24", "-nolisten", "tcp", "-noreset"});
         TChildOptions options;
         options.Hand = {{pipe[1], pipe[1]}}; // where Xvfb writes its display's number
         options.Quiet = true;
