@@ -4,15 +4,15 @@
 #include "cli/NumerkaCalc.h"
 #include "engine/NumberText.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -161,53 +161,52 @@ struct ProcessResult {
     int Status = -1;
 };
 
-std::string ShellQuote(const std::string& s) {
-    std::string quoted = "'";
-    for (char c : s) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
+// An unnamed temporary file, gone once closed.
+using TTempFile = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+TTempFile MakeTempFile() {
+    return TTempFile(std::tmpfile(), &std::fclose);
+}
+
+// Everything written to file so far.
+std::string ReadAll(FILE* file) {
+    std::string bytes;
+    std::rewind(file);
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    return bytes;
 }
 
 // Runs numerka-calc in the C locale with args, input on its standard input.
 ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input) {
-    char inputPath[] = "/tmp/numerka-calc-in-XXXXXX";
-    char errorPath[] = "/tmp/numerka-calc-err-XXXXXX";
-    const int inputFd = mkstemp(inputPath);
-    const int errorFd = mkstemp(errorPath);
     ProcessResult result;
-    if (inputFd < 0 || errorFd < 0) {
+    const TTempFile in = MakeTempFile(), out = MakeTempFile(), err = MakeTempFile();
+    if (!in || !out || !err) {
         ADD_FAILURE() << "cannot create temporary files";
         return result;
     }
-    close(errorFd);
-    const bool written =
-        write(inputFd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
-    close(inputFd);
+    const bool written = std::fwrite(input.data(), 1, input.size(), in.get()) == input.size() &&
+                         std::fflush(in.get()) == 0;
+    std::rewind(in.get());
     EXPECT_TRUE(written);
 
-    std::string command = "LC_ALL=C " + ShellQuote(NUMERKA_CALC_PATH);
-    for (const std::string& arg : args)
-        command += " " + ShellQuote(arg);
-    command += " <" + ShellQuote(inputPath) + " 2>" + ShellQuote(errorPath);
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot start " << command;
-    } else {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.Output.append(buffer, n);
-        const int status = pclose(pipe);
-        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::ifstream errors(errorPath, std::ios::binary);
-    result.Errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
-    unlink(inputPath);
-    unlink(errorPath);
+    std::vector<std::string> command{NUMERKA_CALC_PATH};
+    command.insert(command.end(), args.begin(), args.end());
+    const TProgram calc(std::move(command));
+    TChildOptions options;
+    options.Hand = {{fileno(in.get()), STDIN_FILENO},
+                    {fileno(out.get()), STDOUT_FILENO},
+                    {fileno(err.get()), STDERR_FILENO}};
+    result.Status = RunInChild(
+        [&] {
+            ::setenv("LC_ALL", "C", 1);
+            return calc.Exec();
+        },
+        options);
+    result.Output = ReadAll(out.get());
+    result.Errors = ReadAll(err.get());
     return result;
 }
 

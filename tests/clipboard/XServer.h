@@ -5,6 +5,7 @@
 // as a pasting program does. Every wait is bounded.
 
 #include "clipboard/XcbSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -12,8 +13,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,32 +37,21 @@ public:
         if (::pipe2(pipe, O_CLOEXEC) != 0) {
             return false;
         }
-        const std::string fd = std::to_string(pipe[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "320x240x24", "-nolisten",  "tcp",      nullptr};
-        const pid_t test = ::getpid();
-        FPid = ::fork();
-        if (FPid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != test) {
-                ::_exit(127); // the test ended already
-            }
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::fcntl(pipe[1], F_SETFD, 0); // passed on to Xvfb
-            ::execvp("Xvfb", const_cast<char* const*>(argv));
-            ::_exit(127);
-        }
+        // -noreset: a server shared by a suite stays up as one test's last
+        // client leaves (a reset then refuses the next test's connections).
+        const TProgram xvfb({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0",
+                             "320x240x24", "-nolisten", "tcp", "-noreset"});
+        TChildOptions options;
+        options.Hand = {{pipe[1], pipe[1]}}; // where Xvfb writes its display's number
+        options.Quiet = true;
+        options.DeathSignal = SIGTERM;
+        FServer = std::make_unique<TChild>([&] { return xvfb.Exec(); }, options);
         ::close(pipe[1]);
-        if (FPid < 0) {
-            ::close(pipe[0]);
-            return false;
-        }
         std::string number;
         pollfd ready{pipe[0], POLLIN, 0};
         char c;
-        while (::poll(&ready, 1, 10000) > 0 && ::read(pipe[0], &c, 1) == 1 && c != '\n') {
+        while (FServer->Started() && ::poll(&ready, 1, 10000) > 0 && ::read(pipe[0], &c, 1) == 1 &&
+               c != '\n') {
             number += c;
         }
         ::close(pipe[0]);
@@ -77,16 +65,18 @@ public:
 
     const std::string& Display() const { return FDisplay; }
 
+    // Ends the server as a session's end does (it removes its lock and
+    // socket then), or kills it when it has not ended in 10 s.
     void Kill() {
-        if (FPid > 0) {
-            ::kill(FPid, SIGTERM);
-            ::waitpid(FPid, nullptr, 0);
-            FPid = -1;
+        if (FServer) {
+            FServer->Signal(SIGTERM);
+            FServer->WaitFor(std::chrono::seconds(10));
+            FServer.reset();
         }
     }
 
 private:
-    pid_t FPid = -1;
+    std::unique_ptr<TChild> FServer;
     std::string FDisplay;
 };
 

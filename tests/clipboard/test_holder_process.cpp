@@ -7,41 +7,27 @@
 
 #include "clipboard/HolderProcess.h"
 #include "tests/clipboard/XServer.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The process's exit status once it has ended (within limit), or -1.
-int WaitExit(pid_t pid, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            return -1;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // "fd -> target" for each open descriptor of pid.
 std::vector<std::string> Descriptors(pid_t pid) {
@@ -120,29 +106,31 @@ protected:
         ::setenv("DISPLAY", Server ? Server->Display().c_str() : "", 1);
     }
     void TearDown() override {
-        // A holder still running ends as at any other copy; all are reaped.
+        // A holder still running ends as at any other copy; one that does not
+        // in 10 s is killed; all are reaped.
         if (Paster) {
             Paster->Own("CLIPBOARD");
         }
-        for (pid_t pid : Started) {
-            if (WaitExit(pid) < 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
+        for (auto& started : Holders) {
+            started.second->WaitFor(10s);
         }
+        Holders.clear();
         ::unsetenv("NUMERKA_TEST_HOLDER_STALL");
     }
 
+    // A holder started as numerka starts it, by numerka's own code.
     std::unique_ptr<THolderStart> Start(const std::string& text) {
         std::unique_ptr<THolderStart> holder =
             THolderStart::Start(HOLDER_STUB, "numerka", text, Program->Window());
         if (holder) {
-            Started.push_back(holder->Pid());
+            Holders.emplace(holder->Pid(), std::make_unique<TChild>(holder->Pid()));
         }
         return holder;
     }
+    // The holder's process, a child of the test's.
+    TChild& ProcessOf(const THolderStart& holder) { return *Holders.at(holder.Pid()); }
 
-    std::vector<pid_t> Started;
+    std::map<pid_t, std::unique_ptr<TChild>> Holders;
 };
 
 TEST_F(HolderProcessTest, HoldsTheTextAndKeepsNothingOfTheProgram) {
@@ -188,7 +176,7 @@ TEST_F(HolderProcessTest, HoldsTheTextAndKeepsNothingOfTheProgram) {
     EXPECT_EQ(StandardSignals(StatusField(pid, "SigBlk")), MaskOf({}));
 
     Paster->Own("CLIPBOARD");
-    EXPECT_EQ(WaitExit(pid), 0) << "it ends as soon as another client copies";
+    EXPECT_EQ(ProcessOf(*holder).WaitFor(10s), 0) << "it ends as soon as another client copies";
 }
 
 TEST_F(HolderProcessTest, GivesUpAtOnceWhenTheClipboardMovedOn) {
@@ -196,7 +184,7 @@ TEST_F(HolderProcessTest, GivesUpAtOnceWhenTheClipboardMovedOn) {
     const std::unique_ptr<THolderStart> holder = Start("51");
     ASSERT_TRUE(holder);
     EXPECT_FALSE(holder->WaitHolding(20s));
-    EXPECT_EQ(WaitExit(holder->Pid()), 1);
+    EXPECT_EQ(ProcessOf(*holder).WaitFor(10s), 1);
     EXPECT_EQ(Paster->Owner("CLIPBOARD"), Paster->Window());
 }
 
@@ -205,9 +193,7 @@ TEST_F(HolderProcessTest, DoesNotWaitForAStalledHolderBeyondTheLimit) {
     const std::unique_ptr<THolderStart> holder = Start("51");
     ASSERT_TRUE(holder);
     EXPECT_FALSE(holder->WaitHolding(300ms));
-    ::kill(holder->Pid(), SIGKILL);
-    ::waitpid(holder->Pid(), nullptr, 0);
-    Started.clear();
+    ProcessOf(*holder).Kill();
     EXPECT_EQ(Paster->Owner("CLIPBOARD"), Program->Window());
 }
 
@@ -223,31 +209,28 @@ TEST_F(HolderProcessTest, HandsOverATextLargerThanTheSocketTakesAtOnce) {
 }
 
 // Runs the stub with args after argv[0] and input on its standard input;
-// returns its exit status.
+// returns its exit status (TChild::kStillRunning when it runs on after 10 s).
+// The input, a few bytes, waits in the pipe before the stub starts, so that
+// a stub that ends without reading it cannot make the write fail.
 int RunStub(const std::vector<std::string>& args, const std::string& input) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
         return -1;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[0], STDIN_FILENO);
-    std::vector<char*> argv{const_cast<char*>(HOLDER_STUB)};
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid;
-    const int error = ::posix_spawn(&pid, HOLDER_STUB, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[0]);
-    if (error != 0) {
-        ::close(pipe[1]);
+    const bool written = ::write(pipe[1], input.data(), input.size()) == ssize_t(input.size());
+    ::close(pipe[1]);
+    if (!written) {
+        ::close(pipe[0]);
         return -1;
     }
-    [[maybe_unused]] const ssize_t written = ::write(pipe[1], input.data(), input.size());
-    ::close(pipe[1]);
-    return WaitExit(pid);
+    std::vector<std::string> command{HOLDER_STUB};
+    command.insert(command.end(), args.begin(), args.end());
+    const TProgram stub(std::move(command));
+    TChildOptions options;
+    options.Hand = {{pipe[0], STDIN_FILENO}};
+    TChild child([&] { return stub.Exec(); }, options);
+    ::close(pipe[0]);
+    return child.WaitFor(10s);
 }
 
 struct CallRow {

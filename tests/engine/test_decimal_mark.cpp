@@ -104,9 +104,11 @@ TEST_F(LocaleEnvironment, ACommaLocaleGivesAComma) {
     }
     char folder[] = "/tmp/numerka-locale-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string command =
-        std::string("localedef -i cs_CZ -f UTF-8 ") + folder + "/cs_CZ.UTF-8 >/dev/null 2>&1";
-    const bool made = std::system(command.c_str()) == 0;
+    const TProgram localedef(
+        {"localedef", "-i", "cs_CZ", "-f", "UTF-8", std::string(folder) + "/cs_CZ.UTF-8"});
+    TChildOptions quiet;
+    quiet.Quiet = true;
+    const bool made = RunInChild([&] { return localedef.Exec(); }, quiet) == 0;
     const int mark = made ? MarkFoundInChild(folder, "cs_CZ.UTF-8") : -1;
     std::filesystem::remove_all(folder);
     if (!made)

@@ -1,16 +1,23 @@
 #pragma once
 // The one way the tests run something in a child process: another writer,
-// another start, a holder that is killed, another local user. The child
-// forks, may drop to another user (with the groups a row gives it) and may
-// close every descriptor it inherited, runs its body and ends with the
-// body's result as its exit code (_exit, so that nothing of the test runs
-// twice). The parent waits for it with a bound or at once, and a child still
-// running when its object goes is killed and reaped. Qt-free.
+// another start, a holder that is killed, another local user, a program such
+// as Xvfb. The child forks, may be handed descriptors of the test, may drop
+// to another user (with the groups a row gives it) and may close every
+// descriptor it inherited, runs its body and ends with the body's result as
+// its exit code (_exit, so that nothing of the test runs twice). A body may
+// also become a program (TProgram). The parent waits for it with a bound or
+// at once, and a child still running when its object goes is killed and
+// reaped; so is a child the program under test started itself, once a TChild
+// holds it. Qt-free.
 //
 //   TChild writer([&] { return WriteSomething() ? 0 : 1; });
 //   EXPECT_EQ(writer.Wait(), 0);
 //   TChild other([&] { return Plant() ? 0 : 1; }, TChildOptions::AsUser(65534));
 //   EXPECT_EQ(other.WaitFor(std::chrono::seconds(20)), 0);
+//   const TProgram stub({STUB_PATH, "--check"});
+//   TChildOptions input;
+//   input.Hand = {{pipe[0], STDIN_FILENO}};
+//   EXPECT_EQ(RunInChild([&] { return stub.Exec(); }, input), 0);
 
 #include <cerrno>
 #include <chrono>
@@ -18,6 +25,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <string>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +42,16 @@ struct TChildOptions {
     // Close every descriptor from 3 on before the body runs, so that the
     // child holds nothing of the test's (a lock a forked child would keep).
     bool CloseDescriptors = false;
+    // Descriptors of the test the child has, each {from, to}: the test's
+    // `from` is the child's `to` (its standard input, say; `to` == `from`
+    // leaves it where it is), open across an exec. `from` is none of the
+    // `to`s. CloseDescriptors closes handed ones from 3 on too.
+    std::vector<std::pair<int, int>> Hand;
+    // The child's standard output and error go to /dev/null.
+    bool Quiet = false;
+    // The signal the child gets when the test's thread that started it ends,
+    // also when it crashes (a server must not outlive the test); 0: none.
+    int DeathSignal = 0;
 
     // As user `uid` in the group of the same number, with no other groups,
     // or with the given ones.
@@ -55,14 +74,33 @@ class TChild {
 public:
     // The exit code of a child that could not become its user.
     static constexpr int kCannotBecomeUser = 99;
+    // ... that could not take its descriptors or its death signal, or whose
+    // test had ended already.
+    static constexpr int kCannotPrepare = 98;
+    // ... whose program could not be run (as a shell says it).
+    static constexpr int kCannotExec = 127;
     // What WaitFor gives for a child that has not ended in time.
     static constexpr int kStillRunning = -2;
     // What a child ended by a signal gives.
     static constexpr int kNoExit = -1;
 
     explicit TChild(const std::function<int()>& body, const TChildOptions& options = {}) {
+        const pid_t test = ::getpid();
         FPid = ::fork();
         if (FPid == 0) {
+            if (options.DeathSignal != 0 &&
+                (::prctl(PR_SET_PDEATHSIG, options.DeathSignal) != 0 || ::getppid() != test))
+                ::_exit(kCannotPrepare);
+            for (const auto& [from, to] : options.Hand)
+                if (from == to ? ::fcntl(from, F_SETFD, 0) != 0 : ::dup2(from, to) != to)
+                    ::_exit(kCannotPrepare);
+            if (options.Quiet) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::dup2(null, STDERR_FILENO) < 0)
+                    ::_exit(kCannotPrepare);
+                if (null > STDERR_FILENO)
+                    ::close(null);
+            }
             if (options.CloseDescriptors)
                 ::close_range(3, ~0U, 0);
             if (options.Become && (::setgroups(options.Groups.size(), options.Groups.data()) != 0 ||
@@ -72,6 +110,10 @@ public:
             ::_exit(body());
         }
     }
+    // A child of the test that the program under test started itself (with
+    // its own posix_spawn, say): waited for as any other, and killed and
+    // reaped when it still runs as the object goes.
+    explicit TChild(pid_t started) : FPid(started) {}
     ~TChild() {
         if (!Done()) {
             ::kill(FPid, SIGKILL);
@@ -89,9 +131,11 @@ public:
         if (FPid <= 0 || FEnded)
             return true;
         int status = 0;
-        if (::waitpid(FPid, &status, WNOHANG) != FPid)
+        const pid_t r = ::waitpid(FPid, &status, WNOHANG);
+        if (r == 0 || (r < 0 && errno == EINTR))
             return false;
-        End(status);
+        // No child of ours to reap (r < 0) counts as ended: never killed then.
+        End(r == FPid ? status : -1);
         return true;
     }
     // The child's exit code once it has ended, kNoExit when a signal ended it.
@@ -137,6 +181,32 @@ private:
     pid_t FPid = -1;
     bool FEnded = false;
     int FCode = kNoExit;
+};
+
+// A program a child's body becomes, found on PATH as a shell finds it (a
+// name with a '/' is taken as it is). Its arguments are made in the test,
+// before the fork, so that the child only calls execvp.
+class TProgram {
+public:
+    explicit TProgram(std::vector<std::string> args) : FArgs(std::move(args)) {
+        for (std::string& arg : FArgs)
+            FArgv.push_back(arg.data());
+        FArgv.push_back(nullptr);
+    }
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    // In the child: runs the program in its place; TChild::kCannotExec when
+    // it cannot.
+    int Exec() const {
+        if (FArgv[0] != nullptr)
+            ::execvp(FArgv[0], FArgv.data());
+        return TChild::kCannotExec;
+    }
+
+private:
+    std::vector<std::string> FArgs;
+    std::vector<char*> FArgv;
 };
 
 // Runs body in a child with the options and gives its exit code.
