@@ -117,8 +117,9 @@ THoldEnd THolder::Run() {
         return Broken() ? THoldEnd::DisplayClosed : THoldEnd::NotTaken;
     }
     // The most one request carries (BIG-REQUESTS, where the server has it,
-    // raises it to 16 MiB).
-    const std::size_t maxRequest = std::size_t(xcb_get_maximum_request_length(FConnection)) * 4;
+    // raises it to 16 MiB); xcb counts it in units of four bytes.
+    const std::size_t maxRequest =
+        std::size_t(xcb_get_maximum_request_length(FConnection)) * sizeof(uint32_t);
     FMaxBytes = maxRequest > ChangePropertyHeader ? maxRequest - ChangePropertyHeader : 0;
     if (FRequest.Text.size() > FMaxBytes) {
         return THoldEnd::NotTaken;
