@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <utility>
+
 std::unique_ptr<THolderStart> StartClipboardHolder(const char* executableName) {
     // On Wayland itself the compositor keeps the clipboard.
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -28,4 +30,15 @@ std::unique_ptr<THolderStart> StartClipboardHolder(const char* executableName) {
         return nullptr;
     }
     return THolderStart::Start("/proc/self/exe", executableName, text.toStdString(), from);
+}
+
+void TClipboardHandOver::Start() {
+    if (std::exchange(FStarted, true)) {
+        return;
+    }
+    FHolder = FStart();
+}
+
+bool TClipboardHandOver::WaitHolding(std::chrono::milliseconds limit) {
+    return FHolder && FHolder->WaitHolding(limit);
 }

@@ -7,6 +7,7 @@
 
 #include "clipboard/HolderProcess.h"
 
+#include <functional>
 #include <memory>
 
 // How long the end of the program waits at most for the holder, started as
@@ -20,3 +21,28 @@ inline constexpr std::chrono::milliseconds HandOverLimit{500};
 // when it ended without one; the application object must live. executableName
 // is argv[0].
 std::unique_ptr<THolderStart> StartClipboardHolder(const char* executableName);
+
+// The holder started at most once in a program's life. The close decides
+// whether one is needed, as it begins (the text is final then); the end of
+// the program asks only when the close did not run (a termination signal
+// ended the event loop). A later call never asks again, also when the first
+// found that no holder was needed: the look at the display made when the
+// text was final is the one that counts.
+class TClipboardHandOver {
+public:
+    // Starts the holder when one is needed; nothing when none is.
+    using TStart = std::function<std::unique_ptr<THolderStart>()>;
+    explicit TClipboardHandOver(TStart start) : FStart(std::move(start)) {}
+
+    // The first call starts the holder (or finds that none is needed); every
+    // later call does nothing.
+    void Start();
+    // Waits at most limit for the holder started to own the clipboard: true
+    // once it does; false at once when none was started.
+    bool WaitHolding(std::chrono::milliseconds limit);
+
+private:
+    TStart FStart;
+    bool FStarted = false;
+    std::unique_ptr<THolderStart> FHolder;
+};

@@ -142,12 +142,8 @@ int main(int argc, char* argv[]) {
     // The result outlives the window: where nothing else would keep the
     // clipboard, a holder process starts as the close begins (the text is
     // final then), while the settings are written and the rest torn down.
-    std::unique_ptr<THolderStart> holder;
-    bool holderDecided = false;
-    QObject::connect(frmMain, &TfrmMain::CloseBegins, [&holder, &holderDecided, argv] {
-        holder = StartClipboardHolder(argv[0]);
-        holderDecided = true;
-    });
+    TClipboardHandOver handOver([argv] { return StartClipboardHolder(argv[0]); });
+    QObject::connect(frmMain, &TfrmMain::CloseBegins, [&handOver] { handOver.Start(); });
     QObject::connect(instance.get(), &TSingleInstance::ActivationRequested,
                      [](const QByteArray& startupId, const QByteArray& activationToken) {
                          // Raised and activated, but a minimised window stays minimised.
@@ -160,8 +156,7 @@ int main(int argc, char* argv[]) {
     frmMain->show();
     app.exec();
     instance->StopAccepting(); // (after a termination signal the close has not run)
-    if (!holderDecided)
-        holder = StartClipboardHolder(argv[0]); // (nor has the holder been started)
+    handOver.Start();          // (nor has the holder been started; after the close: nothing)
 
     // Closing the main window has written its keys and released the tips
     // window. After a termination signal it has not: the tips window is
@@ -175,7 +170,6 @@ int main(int argc, char* argv[]) {
     instance.reset();
     // The program owns the clipboard until the holder does: no one finds it
     // empty in between.
-    if (holder)
-        holder->WaitHolding(HandOverLimit);
+    handOver.WaitHolding(HandOverLimit);
     return 0;
 }

@@ -27,17 +27,22 @@ struct TConnectionClose {
 };
 using TConnection = std::unique_ptr<xcb_connection_t, TConnectionClose>;
 
-// The atoms the holder meets, interned together (one round trip).
+// The atoms the holder meets, interned together (one round trip). Each is
+// made where the server lacks it, for the holder sets every one: it owns
+// CLIPBOARD, names its window in _NET_WM_NAME, lists the targets in its
+// TARGETS answers and types its answers with them.
 class TAtoms {
 public:
     explicit TAtoms(xcb_connection_t* connection) {
         std::vector<std::string> names = HeldTargets();
-        for (const char* name : {"CLIPBOARD", "ATOM", "ATOM_PAIR", "INTEGER", "_NET_WM_NAME"}) {
+        for (const char* name : {"CLIPBOARD", "ATOM", "INTEGER", "_NET_WM_NAME"}) {
             names.emplace_back(name);
         }
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const std::string& name : names) {
-            cookies.push_back(xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data()));
+            const uint8_t onlyIfExists = 0;
+            cookies.push_back(
+                xcb_intern_atom(connection, onlyIfExists, uint16_t(name.size()), name.data()));
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
             const TXcbReply<xcb_intern_atom_reply_t> reply(
@@ -112,8 +117,9 @@ THoldEnd THolder::Run() {
         return Broken() ? THoldEnd::DisplayClosed : THoldEnd::NotTaken;
     }
     // The most one request carries (BIG-REQUESTS, where the server has it,
-    // raises it to 16 MiB).
-    const std::size_t maxRequest = std::size_t(xcb_get_maximum_request_length(FConnection)) * 4;
+    // raises it to 16 MiB); xcb counts it in units of four bytes.
+    const std::size_t maxRequest =
+        std::size_t(xcb_get_maximum_request_length(FConnection)) * sizeof(uint32_t);
     FMaxBytes = maxRequest > ChangePropertyHeader ? maxRequest - ChangePropertyHeader : 0;
     if (FRequest.Text.size() > FMaxBytes) {
         return THoldEnd::NotTaken;
@@ -145,12 +151,12 @@ THoldEnd THolder::Run() {
 std::optional<xcb_timestamp_t> THolder::ServerTimeOnName() {
     static constexpr std::string_view Name = "Numerka clipboard";
     xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, FWindow, FAtoms["_NET_WM_NAME"],
-                        FAtoms["UTF8_STRING"], 8, uint32_t(Name.size()), Name.data());
+                        FAtoms["UTF8_STRING"], ByteFormat, uint32_t(Name.size()), Name.data());
     xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, FWindow, XCB_ATOM_WM_NAME,
-                        XCB_ATOM_STRING, 8, uint32_t(Name.size()), Name.data());
+                        XCB_ATOM_STRING, ByteFormat, uint32_t(Name.size()), Name.data());
     xcb_flush(FConnection);
     while (const TXcbReply<xcb_generic_event_t> event{xcb_wait_for_event(FConnection)}) {
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+        if (EventType(*event) != XCB_PROPERTY_NOTIFY) {
             continue; // nothing else is asked of a window no one knows yet
         }
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
@@ -211,13 +217,13 @@ THoldEnd THolder::Serve() {
 }
 
 std::optional<THoldEnd> THolder::Handle(const xcb_generic_event_t& event) {
-    switch (event.response_type & 0x7f) {
+    switch (EventType(event)) {
     case XCB_SELECTION_REQUEST:
         Answer(reinterpret_cast<const xcb_selection_request_event_t&>(event));
         break;
     case XCB_SELECTION_CLEAR: {
         // Only the server's own word counts, not one that a client sent.
-        const bool sent = (event.response_type & 0x80) != 0;
+        const bool sent = SentByClient(event);
         const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);
         if (!sent && clear.owner == FWindow && clear.selection == FAtoms["CLIPBOARD"]) {
             return THoldEnd::Replaced;
@@ -275,16 +281,16 @@ bool THolder::Store(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t targ
         return false;
     }
     const xcb_atom_t type = FAtoms[reply->Type];
-    if (reply->Format == 8) {
-        xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
-                            uint32_t(reply->Bytes.size()), reply->Bytes.data());
+    if (reply->Format == ByteFormat) {
+        xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, requestor, property, type,
+                            ByteFormat, uint32_t(reply->Bytes.size()), reply->Bytes.data());
         return true;
     }
     std::vector<uint32_t> values = reply->Numbers;
     for (const std::string& atom : reply->Atoms) {
         values.push_back(FAtoms[atom]);
     }
-    xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, requestor, property, type, 32,
+    xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, requestor, property, type, Card32Format,
                         uint32_t(values.size()), values.data());
     return true;
 }
@@ -298,11 +304,12 @@ bool THolder::StoreMultiple(xcb_window_t requestor, xcb_atom_t property) {
         xcb_get_property(FConnection, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
                          uint32_t(MaxMultiplePairs * 2)),
         nullptr));
-    if (!reply || reply->format != 32 || reply->bytes_after > 0) {
+    if (!reply || reply->format != Card32Format || reply->bytes_after > 0) {
         return false;
     }
     const auto* begin = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    std::vector<uint32_t> pairs(begin, begin + xcb_get_property_value_length(reply.get()) / 4);
+    std::vector<uint32_t> pairs(begin,
+                                begin + xcb_get_property_value_length(reply.get()) / sizeof *begin);
     pairs.resize(pairs.size() / 2 * 2);
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
         // (MULTIPLE inside MULTIPLE is refused as well.)
@@ -310,8 +317,8 @@ bool THolder::StoreMultiple(xcb_window_t requestor, xcb_atom_t property) {
             pairs[i] = XCB_NONE;
         }
     }
-    xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, requestor, property, reply->type, 32,
-                        uint32_t(pairs.size()), pairs.data());
+    xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, requestor, property, reply->type,
+                        Card32Format, uint32_t(pairs.size()), pairs.data());
     return true;
 }
 

@@ -19,42 +19,54 @@ TClipboardKeeper ClipboardKeeper(bool managerRuns, std::string_view windowManage
 
 namespace {
 
-// The window named by window's property of type WINDOW, or XCB_NONE.
+// The window named by window's property of type WINDOW, or XCB_NONE (also
+// when no such property can exist: property is XCB_NONE).
 xcb_window_t WindowProperty(xcb_connection_t* connection, xcb_window_t window,
                             xcb_atom_t property) {
+    if (property == XCB_NONE) {
+        return XCB_NONE; // (the server would refuse to look)
+    }
     const TXcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_WINDOW, 0, 1),
         nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
+    xcb_window_t value;
+    if (!reply || reply->format != Card32Format ||
+        std::size_t(xcb_get_property_value_length(reply.get())) < sizeof value) {
         return XCB_NONE;
     }
-    xcb_window_t value;
     std::memcpy(&value, xcb_get_property_value(reply.get()), sizeof value);
     return value;
 }
 
 // The running window manager's name. Its check window names itself in
 // _NET_SUPPORTING_WM_CHECK; a check window left by one that has gone does
-// not (it is gone too, or no longer names itself).
+// not (it is gone too, or no longer names itself). The names are only looked
+// up: one the server does not have was never set, and is not made by asking.
 std::string WindowManagerName(xcb_connection_t* connection, xcb_window_t root) {
-    const xcb_atom_t check = InternAtom(connection, "_NET_SUPPORTING_WM_CHECK");
-    const xcb_atom_t name = InternAtom(connection, "_NET_WM_NAME");
-    const xcb_atom_t utf8 = InternAtom(connection, "UTF8_STRING");
+    const xcb_atom_t check = ExistingAtom(connection, "_NET_SUPPORTING_WM_CHECK");
     const xcb_window_t wm = WindowProperty(connection, root, check);
     if (wm == XCB_NONE || WindowProperty(connection, wm, check) != wm) {
         return {};
     }
+    // (A type of XCB_NONE would ask for a name of any type.)
+    const xcb_atom_t name = ExistingAtom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = ExistingAtom(connection, "UTF8_STRING");
+    if (name == XCB_NONE || utf8 == XCB_NONE) {
+        return {};
+    }
     const TXcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, wm, name, utf8, 0, 64), nullptr));
-    if (!reply || reply->format != 8) {
+    if (!reply || reply->format != ByteFormat) {
         return {};
     }
     return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
                        xcb_get_property_value_length(reply.get()));
 }
 
+// The owner of selection; XCB_NONE when it has none (also when the server
+// has no atom of that name: no one can have taken it then).
 xcb_window_t SelectionOwner(xcb_connection_t* connection, const char* selection) {
-    const xcb_atom_t atom = InternAtom(connection, selection);
+    const xcb_atom_t atom = ExistingAtom(connection, selection);
     if (atom == XCB_NONE) {
         return XCB_NONE;
     }

@@ -47,10 +47,9 @@ std::optional<std::string> ReadExactly(int fd, std::size_t length) {
 
 // Puts /dev/null in the place of descriptor fd.
 void ReplaceWithNull(int fd) {
-    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null >= 0) {
-        ::dup2(null, fd);
-        ::close(null);
+    const TDescriptor null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (null.Valid()) {
+        ::dup2(null.Get(), fd);
     } else {
         ::close(fd);
     }
@@ -110,12 +109,8 @@ int RunHolderProcess(int argc, const char* const argv[]) {
     return 1;
 }
 
-THolderStart::THolderStart(pid_t pid, int socket, std::string text)
-    : FPid(pid), FSocket(socket), FText(std::move(text)) {}
-
-THolderStart::~THolderStart() {
-    ::close(FSocket);
-}
+THolderStart::THolderStart(pid_t pid, TDescriptor socket, std::string text)
+    : FPid(pid), FSocket(std::move(socket)), FText(std::move(text)) {}
 
 std::unique_ptr<THolderStart> THolderStart::Start(const char* executable, const char* name,
                                                   std::string text, uint32_t from) {
@@ -123,18 +118,18 @@ std::unique_ptr<THolderStart> THolderStart::Start(const char* executable, const 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
         return nullptr;
     }
+    TDescriptor ours(sockets[0]);
+    TDescriptor theirs(sockets[1]);
     // The holder's end becomes its descriptor 0; it must not be 0 to 2
     // already (a program started with them closed), or the file actions
     // below would overwrite it.
-    if (sockets[1] <= STDERR_FILENO) {
-        const int moved = ::fcntl(sockets[1], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        ::close(sockets[1]);
-        sockets[1] = moved;
+    if (theirs.Get() <= STDERR_FILENO) {
+        theirs = TDescriptor(::fcntl(theirs.Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
     }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, theirs.Get(), STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -154,20 +149,17 @@ std::unique_ptr<THolderStart> THolderStart::Start(const char* executable, const 
     char* const argv[] = {const_cast<char*>(name), const_cast<char*>(HolderArgument), window.data(),
                           length.data(), nullptr};
     pid_t pid = -1;
-    const int error = sockets[1] < 0
+    const int error = !theirs.Valid()
                           ? EMFILE
                           : ::posix_spawn(&pid, executable, &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (sockets[1] >= 0) {
-        ::close(sockets[1]);
-    }
+    theirs.Close(); // the holder has its own copy now
     if (error != 0) {
-        ::close(sockets[0]);
         return nullptr;
     }
-    ::fcntl(sockets[0], F_SETFL, ::fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
-    return std::unique_ptr<THolderStart>(new THolderStart(pid, sockets[0], std::move(text)));
+    ::fcntl(ours.Get(), F_SETFL, ::fcntl(ours.Get(), F_GETFL) | O_NONBLOCK);
+    return std::unique_ptr<THolderStart>(new THolderStart(pid, std::move(ours), std::move(text)));
 }
 
 bool THolderStart::WaitHolding(std::chrono::milliseconds limit) {
@@ -180,7 +172,7 @@ bool THolderStart::WaitHolding(std::chrono::milliseconds limit) {
             return false;
         }
         const bool sending = sent < FText.size();
-        pollfd socket{FSocket, short(POLLIN | (sending ? POLLOUT : 0)), 0};
+        pollfd socket{FSocket.Get(), short(POLLIN | (sending ? POLLOUT : 0)), 0};
         if (::poll(&socket, 1, int(left.count())) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -189,7 +181,7 @@ bool THolderStart::WaitHolding(std::chrono::milliseconds limit) {
         }
         if (socket.revents & POLLIN) {
             char answer;
-            const ssize_t got = ::read(FSocket, &answer, 1);
+            const ssize_t got = ::read(FSocket.Get(), &answer, 1);
             if (got == 1) {
                 return true;
             }
@@ -200,7 +192,7 @@ bool THolderStart::WaitHolding(std::chrono::milliseconds limit) {
             return false;
         } else if (socket.revents & POLLOUT) {
             const ssize_t put =
-                ::send(FSocket, FText.data() + sent, FText.size() - sent, MSG_NOSIGNAL);
+                ::send(FSocket.Get(), FText.data() + sent, FText.size() - sent, MSG_NOSIGNAL);
             if (put > 0) {
                 sent += std::size_t(put);
             } else if (errno != EAGAIN && errno != EINTR) {

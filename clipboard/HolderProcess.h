@@ -20,6 +20,8 @@
 // one waits for it: the program ends at once, and the holder, its child no
 // longer, is reaped by whoever adopts it when it ends.
 
+#include "posix/Descriptor.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -63,7 +65,6 @@ public:
     // clipboard from window from. Nothing when it cannot be started.
     static std::unique_ptr<THolderStart> Start(const char* executable, const char* name,
                                                std::string text, uint32_t from);
-    ~THolderStart();
     THolderStart(const THolderStart&) = delete;
     THolderStart& operator=(const THolderStart&) = delete;
 
@@ -74,9 +75,9 @@ public:
     pid_t Pid() const { return FPid; }
 
 private:
-    THolderStart(pid_t pid, int socket, std::string text);
+    THolderStart(pid_t pid, TDescriptor socket, std::string text);
 
     pid_t FPid;
-    int FSocket;
+    TDescriptor FSocket; // the program's end of the holder's standard input
     std::string FText;
 };

@@ -49,7 +49,7 @@ TDecoded DecodeAt(std::string_view text, std::size_t at) {
 TSelectionReply TextReply(std::string type, std::string bytes) {
     TSelectionReply reply;
     reply.Type = std::move(type);
-    reply.Format = 8;
+    reply.Format = ByteFormat;
     reply.Bytes = std::move(bytes);
     return reply;
 }
@@ -85,14 +85,14 @@ std::optional<TSelectionReply> SelectionReply(std::string_view target, std::stri
     if (target == "TARGETS") {
         TSelectionReply reply;
         reply.Type = "ATOM";
-        reply.Format = 32;
+        reply.Format = Card32Format;
         reply.Atoms = HeldTargets();
         return reply;
     }
     if (target == "TIMESTAMP") {
         TSelectionReply reply;
         reply.Type = "INTEGER";
-        reply.Format = 32;
+        reply.Format = Card32Format;
         reply.Numbers = {ownedSince};
         return reply;
     }

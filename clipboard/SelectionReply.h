@@ -19,6 +19,8 @@
 // than maxBytes (the most the X server takes in one request) is refused too:
 // the holder sends no text in pieces.
 
+#include "clipboard/PropertyFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,10 +30,10 @@
 
 struct TSelectionReply {
     std::string Type;               // the name of the reply's type atom
-    int Format = 8;                 // 8: Bytes; 32: Atoms or Numbers
-    std::string Bytes;              // format 8
-    std::vector<std::string> Atoms; // format 32, type ATOM: atom names
-    std::vector<uint32_t> Numbers;  // format 32, type INTEGER
+    int Format = ByteFormat;        // ByteFormat: Bytes; Card32Format: Atoms or Numbers
+    std::string Bytes;              // ByteFormat
+    std::vector<std::string> Atoms; // Card32Format, type ATOM: atom names
+    std::vector<uint32_t> Numbers;  // Card32Format, type INTEGER
 
     bool operator==(const TSelectionReply& other) const {
         return Type == other.Type && Format == other.Format && Bytes == other.Bytes &&

@@ -127,6 +127,31 @@ public:
                      : std::string();
     }
 
+    // How many atoms the server has: they are numbered from 1 without gaps,
+    // and none is ever removed while the server runs.
+    uint32_t AtomCount() const {
+        constexpr uint32_t Batch = 64; // asked for together (one round trip)
+        uint32_t count = 0;
+        for (;;) {
+            std::vector<xcb_get_atom_name_cookie_t> cookies;
+            for (uint32_t atom = count + 1; atom <= count + Batch; ++atom) {
+                cookies.push_back(xcb_get_atom_name(FConnection, atom));
+            }
+            bool past = false;
+            for (const xcb_get_atom_name_cookie_t cookie : cookies) {
+                xcb_generic_error_t* error = nullptr;
+                const TXcbReply<xcb_get_atom_name_reply_t> reply(
+                    xcb_get_atom_name_reply(FConnection, cookie, &error));
+                std::free(error);
+                past = past || !reply; // (the batch's replies are all taken)
+                count += past ? 0 : 1;
+            }
+            if (past || Broken()) {
+                return count;
+            }
+        }
+    }
+
     // The server's time now (a property change on the client's window).
     xcb_timestamp_t ServerTime() {
         const xcb_atom_t atom = Atom("_NUMERKA_TEST_TIME");
@@ -220,7 +245,7 @@ public:
         const auto end = std::chrono::steady_clock::now() + limit;
         for (;;) {
             while (TEvent event{xcb_poll_for_event(FConnection)}) {
-                if ((event->response_type & 0x7f) == type) {
+                if (EventType(*event) == type) {
                     return event;
                 }
             }

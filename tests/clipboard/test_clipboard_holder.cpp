@@ -371,6 +371,61 @@ TEST(ClipboardDesktopTest, ReadsTheManagerAndTheWindowManagersName) {
     EXPECT_TRUE(ReadClipboardDesktop(reader.Connection()).ManagerRuns);
 }
 
+// What the closing program reads where the names it looks for were never
+// used: a display no window manager or clipboard manager ever ran on, nor
+// any copy made. The look makes none of those atoms, and a name the server
+// lacks means that nothing of it was set: a name typed STRING is no
+// UTF8_STRING one because UTF8_STRING does not exist. A server of its own
+// per row: atoms, once made, stay.
+struct LookUpRow {
+    const char* Name;
+    bool CheckWindow;     // a window manager's check window names itself
+    const char* NameType; // the type of its _NET_WM_NAME; nullptr: none set
+};
+
+class ClipboardDesktopLookUpTest : public ::testing::TestWithParam<LookUpRow> {};
+
+TEST_P(ClipboardDesktopLookUpTest, MakesNoAtom) {
+    const LookUpRow& row = GetParam();
+    TXServer server;
+    if (!server.Start()) {
+        GTEST_SKIP() << "no Xvfb (scripts/deps.sh test installs it)";
+    }
+    TSelectionClient reader(server.Display());
+    TSelectionClient wm(server.Display());
+    ASSERT_FALSE(reader.Broken());
+    ASSERT_FALSE(wm.Broken());
+    if (row.CheckWindow) {
+        const xcb_atom_t check = wm.Atom("_NET_SUPPORTING_WM_CHECK");
+        const xcb_window_t window = wm.Window();
+        for (const xcb_window_t on : {wm.Root(), window}) {
+            xcb_change_property(wm.Connection(), XCB_PROP_MODE_REPLACE, on, check, XCB_ATOM_WINDOW,
+                                32, 1, &window);
+        }
+    }
+    if (row.NameType) {
+        const std::string name = "Openbox";
+        xcb_change_property(wm.Connection(), XCB_PROP_MODE_REPLACE, wm.Window(),
+                            wm.Atom("_NET_WM_NAME"), wm.Atom(row.NameType), 8,
+                            uint32_t(name.size()), name.data());
+    }
+    wm.Sync();
+    const uint32_t atoms = reader.AtomCount();
+
+    const TClipboardDesktop desktop = ReadClipboardDesktop(reader.Connection());
+    EXPECT_FALSE(desktop.ManagerRuns);
+    EXPECT_EQ(desktop.WindowManager, "") << "no name typed UTF8_STRING was set";
+    EXPECT_EQ(OwnClipboardWindow(reader.Connection()), uint32_t(XCB_NONE));
+
+    EXPECT_EQ(reader.AtomCount(), atoms) << "a look made an atom";
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, ClipboardDesktopLookUpTest,
+                         ::testing::Values(LookUpRow{"nothing_ever_ran", false, nullptr},
+                                           LookUpRow{"check_window_without_a_name", true, nullptr},
+                                           LookUpRow{"name_typed_string_only", true, "STRING"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(ClipboardHolderTest, FindsTheClipboardWindowOnlyOnTheConnectionThatMadeIt) {
     EXPECT_EQ(OwnClipboardWindow(Program->Connection()), Program->Window());
     EXPECT_EQ(OwnClipboardWindow(Paster->Connection()), uint32_t(XCB_NONE));

@@ -3,7 +3,8 @@
 // session of its own, with default signals, in "/", with nothing of the
 // program's descriptors; it gives up at once when the clipboard moved on; a
 // holder that does not answer does not hold the program up beyond its limit;
-// a malformed or cut-off call holds nothing.
+// a malformed or cut-off call holds nothing; the program keeps no descriptor
+// of a holder, and starts one also with its standard descriptors closed.
 
 #include "clipboard/HolderProcess.h"
 #include "tests/clipboard/XServer.h"
@@ -206,6 +207,37 @@ TEST_F(HolderProcessTest, HandsOverATextLargerThanTheSocketTakesAtOnce) {
     ASSERT_TRUE(holder);
     ASSERT_TRUE(holder->WaitHolding(10s));
     EXPECT_TRUE(Paster->Convert("UTF8_STRING").Bytes == text);
+}
+
+// The program keeps no descriptor of a holder once its start has gone,
+// whether the holder started or could not.
+TEST_F(HolderProcessTest, LeavesTheProgramNoDescriptor) {
+    const std::vector<std::string> before = Descriptors(::getpid());
+    {
+        const std::unique_ptr<THolderStart> holder = Start("51");
+        ASSERT_TRUE(holder);
+        ASSERT_TRUE(holder->WaitHolding(5s));
+    }
+    EXPECT_EQ(THolderStart::Start("/nonexistent/numerka", "numerka", "51", Program->Window()),
+              nullptr);
+    EXPECT_EQ(Descriptors(::getpid()), before);
+}
+
+// A program started with its standard descriptors closed: the holder's end
+// of the socket is made one of them and must still reach the holder as its
+// standard input.
+TEST_F(HolderProcessTest, StartsFromAProgramWithoutStandardDescriptors) {
+    const xcb_window_t from = Program->Window();
+    TChild program([from] {
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            ::close(fd);
+        }
+        const std::unique_ptr<THolderStart> holder =
+            THolderStart::Start(HOLDER_STUB, "numerka", "51", from);
+        return holder && holder->WaitHolding(5s) ? 0 : 1;
+    });
+    EXPECT_EQ(program.WaitFor(20s), 0);
+    EXPECT_EQ(Paster->Convert("UTF8_STRING").Bytes, "51");
 }
 
 // Runs the stub with args after argv[0] and input on its standard input;
