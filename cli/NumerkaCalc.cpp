@@ -1,10 +1,10 @@
 #include "cli/NumerkaCalc.h"
 
+#include "engine/Answer.h"
+#include "engine/DecimalMark.h"
 #include "engine/Digit.h"
 #include "engine/Exceptions.h"
 #include "engine/InputText.h"
-#include "engine/NumberText.h"
-#include "engine/uCalc.h"
 
 #include <istream>
 #include <ostream>
@@ -33,19 +33,14 @@ const char* const NumerkaCalcUsage =
 const char* const NumerkaCalcVersion = "numerka-calc " NUMERKA_VERSION "\n";
 
 std::string CalcLine(const std::string& expr, bool normalized, bool& ok) {
-    static const std::string Zero = "0";
     try {
-        const TCalcOutcome outcome = TCalc::Calculate(expr.empty() ? Zero : expr);
-        std::string line;
-        if (outcome.IsError) {
+        const TAnswer answer = CalculateAnswer(expr);
+        std::string line = answer.Text();
+        if (answer.IsError())
             ok = false;
-            line = "Error: " + outcome.ErrMsg;
-        } else {
-            line = DisplayText(outcome.Value);
-        }
         if (normalized) {
             line += '\t';
-            line += outcome.NormalizedExpr;
+            line += answer.Outcome.NormalizedExpr;
         }
         return line;
     } catch (const Exception& e) {
@@ -112,12 +107,14 @@ int RunNumerkaCalc(const std::vector<std::string>& args, std::istream& in, std::
     if (markGiven)
         DecimalMark = mark;
 
-    // Each expression is read as the window reads a paste: the spaces that
-    // group thousands in Czech text are plain spaces ("1 250,50" with U+00A0).
+    // Each expression is taken in as the window takes a paste: the spaces that
+    // group thousands in Czech text are plain spaces ("1 250,50" with U+00A0),
+    // and an argument's one line break at its very end is dropped (a line of
+    // the input has lost its own already).
     bool ok = true;
     if (!expressions.empty()) {
         for (const std::string* expr : expressions)
-            out << CalcLine(WithPlainSpaces(*expr), normalized, ok) << '\n';
+            out << CalcLine(InputText(*expr), normalized, ok) << '\n';
     } else {
         std::string line;
         while (std::getline(in, line)) {
@@ -125,7 +122,7 @@ int RunNumerkaCalc(const std::vector<std::string>& args, std::istream& in, std::
             // keeps a "\r" of its own.
             if (!in.eof() && !line.empty() && line.back() == '\r')
                 line.pop_back();
-            out << CalcLine(WithPlainSpaces(line), normalized, ok) << '\n';
+            out << CalcLine(InputText(line), normalized, ok) << '\n';
         }
     }
     out.flush();

@@ -20,9 +20,11 @@ std::string CalcLine(const std::string& expr, bool normalized, bool& ok);
 // (--decimal-mark=C sets DecimalMark to a byte other than a digit, --normalized, --help,
 // --version, "--" ends them; --help or --version prints its text and ends the run at once,
 // with 0), then one expression per remaining argument or, without any, per line of in
-// ("\n" removed with a "\r" just before it). An expression is read with the
-// spaces that group thousands in Czech text (U+00A0, U+202F, U+2009) as plain
-// spaces: "1\u00A0250,50*2" gives 2501. Lines go to out, a usage error's
+// ("\n" removed with a "\r" just before it). An expression is taken in as the
+// window takes a paste (InputText): the spaces that group thousands in Czech
+// text (U+00A0, U+202F, U+2009) read as plain spaces, one line break at the
+// very end of an argument dropped: "1\u00A0250,50*2" gives 2501, the argument
+// "2+3\n" gives 5. Lines go to out, a usage error's
 // message to err. Returns the exit status: 0 when every expression gave a
 // result, 1 when any gave an error or a fault (or out could not be written),
 // 2 for a usage error.

@@ -176,15 +176,15 @@ void TcompCalcMemo::keyPressEvent(QKeyEvent* event) {
 }
 
 void TcompCalcMemo::insertFromMimeData(const QMimeData* source) {
-    // A paste from the context menu or a middle click. It reads the spaces
-    // that group thousands in Czech text as plain spaces, as the window's
-    // paste does, and the wrap mode is switched before a long text arrives.
+    // A paste from the context menu or a middle click. It takes the text in
+    // as the window's paste does (grouping spaces plain, a final line break
+    // dropped), and the wrap mode is switched before a long text arrives.
     if (!source || !source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
     QMimeData plain;
-    plain.setText(QString::fromStdString(WithPlainSpaces(source->text().toStdString())));
+    plain.setText(QString::fromStdString(InputText(source->text().toStdString())));
     FitWrapMode(document()->characterCount() - 1 + plain.text().size());
     QPlainTextEdit::insertFromMimeData(&plain);
 }

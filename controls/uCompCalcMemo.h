@@ -52,8 +52,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     // The field's own paste (context menu, middle click) inserts at the caret,
-    // unfiltered, with the spaces that group thousands in Czech text (U+00A0,
-    // U+202F, U+2009) read as plain spaces, as the window's paste reads them.
+    // unfiltered, taken in as the window's paste takes it (InputText): the
+    // spaces that group thousands in Czech text (U+00A0, U+202F, U+2009) read
+    // as plain spaces, one line break at the very end dropped.
     void insertFromMimeData(const QMimeData* source) override;
     // Text committed by an input method goes through the filter one character
     // at a time, as if each character had been typed.

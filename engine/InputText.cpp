@@ -18,9 +18,24 @@ std::size_t GroupingSpaceAt(std::string_view text, std::size_t i) {
     return 0;
 }
 
+// The length of the line break, LF or CR LF, that text ends in, or 0.
+std::size_t LineBreakAtEnd(std::string_view text) {
+    if (text.empty() || text.back() != '\n')
+        return 0;
+    return text.size() >= 2 && text[text.size() - 2] == '\r' ? 2 : 1;
+}
+
+// text without the one line break it ends in; a text that ends in none, or in
+// two, as it is.
+std::string_view WithoutFinalLineBreak(std::string_view text) {
+    const std::string_view line = text.substr(0, text.size() - LineBreakAtEnd(text));
+    return LineBreakAtEnd(line) == 0 ? line : text;
+}
+
 } // namespace
 
-std::string WithPlainSpaces(std::string_view text) {
+std::string InputText(std::string_view text) {
+    text = WithoutFinalLineBreak(text);
     std::string plain;
     plain.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

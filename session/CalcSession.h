@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,11 +54,10 @@ struct TSessionView {
     std::optional<std::string> ClipboardText;
     // The result field's text colour, and its new text: the answer of a
     // calculation, which a screen reader is told, or "" (the field emptied,
-    // silently).
+    // silently). Red always comes with a calculation error's Answer ("Error: "
+    // and its message).
     std::optional<TAnswerColour> Colour;
     std::optional<std::string> Answer;
-    // True when Answer is a calculation error ("Error: " and its message).
-    bool IsError = false;
     // The texts the command recorded in the history, in order.
     std::vector<std::string> Recorded;
     // The input field takes the focus.
@@ -68,6 +68,16 @@ struct TSessionView {
     // then; raised last, it reaches the error box.
     std::exception_ptr Fault;
 };
+
+// Two views do the same to the window: every part alike, and a Fault of the
+// same class with the same message (or none in both). Each part is compared,
+// and printed, by name: a part added to the view must be added to both, or
+// they do not compile.
+bool operator==(const TSessionView& a, const TSessionView& b);
+bool operator!=(const TSessionView& a, const TSessionView& b);
+// The view as one line for a test's message, each part that is set by name:
+//   {Input "5" Selection AtEnd Colour Black Answer "5" Recorded {"2+3"}}
+std::ostream& operator<<(std::ostream& out, const TSessionView& view);
 
 class TCalcSession {
 public:
@@ -105,11 +115,12 @@ public:
     TSessionView Clear();
     // Ctrl+V: with the focus in the input field its selection (selLength
     // bytes from selStart) is deleted first; then, wherever the focus is, the
-    // clipboard's text is appended at the end, unfiltered but with the spaces
-    // that group thousands in Czech text read as plain spaces, and the caret
+    // clipboard's text is appended at the end, unfiltered but taken in as
+    // InputText takes it (the spaces that group thousands in Czech text read
+    // as plain spaces, one line break at its very end dropped), and the caret
     // goes to the end.
     //   Paste("12+34", 0, 2, TFocus::Input, "*5") -> Input "+34*5"
-    //   Paste("12", 2, 0, TFocus::Result, "\u202F500") -> Input "12 500"
+    //   Paste("12", 2, 0, TFocus::Result, "\u202F500\n") -> Input "12 500"
     TSessionView Paste(const std::string& input, std::size_t selStart, std::size_t selLength,
                        TFocus focus, const std::string& clipboard);
     // Ctrl+C: the whole text of the focused field (input or result) on the

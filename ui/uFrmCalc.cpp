@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QPushButton>
+#include <QRect>
 #include <QToolButton>
 
 TfrmMain* frmMain = nullptr;
@@ -33,12 +34,38 @@ QString FromBytes(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// One of the row's buttons: 34 x 24 at x, in the buttons' font.
+// The window's one row of controls, left to right: each control as wide as
+// it is, one gap between neighbours, the first at the left margin. The input
+// field 482, "=" 34, the result field 235, "C", the push-pin and the tips
+// button 34 each: "=" at 496, the result field at 536, the last at 857.
+constexpr int RowLeft = 8;
+constexpr int RowTop = 8;
+constexpr int RowHeight = 24;
+constexpr int RowGap = 6;
+constexpr int InputWidth = 482;
+constexpr int ResultWidth = 235;
+constexpr int ButtonWidth = 34;
+
+// The places of the row's controls, handed out left to right.
+class TControlRow {
+public:
+    // The place of the next control, width wide.
+    QRect Next(int width) {
+        const QRect place(FX, RowTop, width, RowHeight);
+        FX += width + RowGap;
+        return place;
+    }
+
+private:
+    int FX = RowLeft;
+};
+
+// The row's next control, a button in the buttons' font.
 template <class TButton>
-TButton* RowButton(QWidget* parent, int x, const QFont& font, const QString& caption,
+TButton* RowButton(QWidget* parent, TControlRow& row, const QFont& font, const QString& caption,
                    const QString& toolTip) {
     auto* button = new TButton(parent);
-    button->setGeometry(x, 8, 34, 24);
+    button->setGeometry(row.Next(ButtonWidth));
     button->setFont(font);
     button->setText(caption);
     button->setToolTip(toolTip);
@@ -88,31 +115,32 @@ void TfrmMain::BuildLayout() {
     const QFont fieldFont = PixelFont({QStringLiteral("Tahoma")}, 15);
     const QFont buttonFont = PixelFont({QStringLiteral("Arial Unicode MS")}, 15);
 
+    TControlRow row;
     CompCalcMemo = new TcompCalcMemo(this);
-    CompCalcMemo->setGeometry(8, 8, 482, 24);
+    CompCalcMemo->setGeometry(row.Next(InputWidth));
     CompCalcMemo->setFont(fieldFont);
 
-    btnAnswer = RowButton<QPushButton>(this, 496, buttonFont, QStringLiteral("="),
+    btnAnswer = RowButton<QPushButton>(this, row, buttonFont, QStringLiteral("="),
                                        QStringLiteral("Spočítat ( Enter )"));
 
     compCalcEdit = new TcompCalcEdit(this);
-    compCalcEdit->setGeometry(536, 8, 235, 24);
+    compCalcEdit->setGeometry(row.Next(ResultWidth));
     compCalcEdit->SetAlignment(taRightJustify);
     compCalcEdit->SetDigits(16);
     compCalcEdit->setReadOnly(true);
     compCalcEdit->setFont(fieldFont);
 
-    btnClearAll = RowButton<QPushButton>(this, 777, buttonFont, QStringLiteral("C"),
+    btnClearAll = RowButton<QPushButton>(this, row, buttonFont, QStringLiteral("C"),
                                          QStringLiteral("Vynulovat ( Esc )"));
 
-    spbAlwaysOnTop = RowButton<TSpeedButton>(this, 817, buttonFont, QString(),
+    spbAlwaysOnTop = RowButton<TSpeedButton>(this, row, buttonFont, QString(),
                                              QStringLiteral("Vždy na vrchu (Stay on top)"));
     spbAlwaysOnTop->setCheckable(true);
     spbAlwaysOnTop->setFocusPolicy(Qt::NoFocus);
     spbAlwaysOnTop->setIcon(PushPinIcon());
     spbAlwaysOnTop->setIconSize(QSize(30, 20));
 
-    BitBtn1 = RowButton<QPushButton>(this, 857, buttonFont, QString(), QString());
+    BitBtn1 = RowButton<QPushButton>(this, row, buttonFont, QString(), QString());
     BitBtn1->setIcon(InfoIcon());
     BitBtn1->setIconSize(QSize(16, 16));
 }

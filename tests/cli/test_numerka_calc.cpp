@@ -96,6 +96,25 @@ const RunRow RunRows[] = {
      0},
     {"grouping_space_alone_is_a_space", {"\u00A0"}, "", "Error: Jiná chyba.\n", 1},
     {"figure_space_is_no_grouping_space", {"1\u2007000"}, "", "Error: Chybný výraz.\n", 1},
+    // An argument is taken in as a pasted line: the one line break at its
+    // very end is dropped; any other line break, and a tab, stays and is
+    // reported. A line of the input has lost its own line break already.
+    {"final_lf_of_an_argument_dropped", {"12 345,67\n"}, "", "12345.67\n", 0},
+    {"final_cr_lf_of_an_argument_dropped", {"2+3\r\n"}, "", "5\n", 0},
+    {"line_break_alone_is_empty", {"\n"}, "", "0\n", 0},
+    {"two_final_line_breaks_of_an_argument_kept",
+     {"2+3\n\n", "2+3\r\n\r\n"},
+     "",
+     "Error: Chybný výraz.\nError: Chybný výraz.\n",
+     1},
+    {"inner_line_break_of_an_argument_kept", {"2\n+3"}, "", "Error: Chybný výraz.\n", 1},
+    {"tab_of_an_argument_kept",
+     {"2+3\t", "2+\t3"},
+     "",
+     "Error: Chybný výraz.\nError: Jiná chyba.\n",
+     1},
+    {"empty_line_of_the_input_stays_zero", {}, "2+3\n\n7\r\n\r\n", "5\n0\n7\n0\n", 0},
+    {"tab_before_a_line_break_of_the_input_kept", {}, "2+3\t\n", "Error: Chybný výraz.\n", 1},
 };
 
 class CliRun : public ::testing::TestWithParam<RunRow> {
@@ -233,6 +252,14 @@ TEST(NumerkaCalcProcess, ReadsCzechGroupingSpaces) {
     const ProcessResult lines = RunProgram({}, "1\u202F250,50*2\n1\u2009250,50*2\n");
     EXPECT_EQ(lines.Output, "2501\n2501\n");
     EXPECT_EQ(lines.Status, 0);
+}
+
+// A pasted line as an argument: its line break, LF or CR LF, dropped; two kept.
+TEST(NumerkaCalcProcess, DropsTheFinalLineBreakOfAnArgument) {
+    const ProcessResult r = RunProgram({"1\u00A0250,50*2\n", "7/2\r\n", "2\n\n"}, "");
+    EXPECT_EQ(r.Output, "2501\n3.5\nError: Chybný výraz.\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Errors, "");
 }
 
 TEST(NumerkaCalcProcess, PrintsTheVersion) {

@@ -324,6 +324,45 @@ private slots:
         QCOMPARE(memo->Text(), expected);
     }
 
+    // State: "12" with the caret as the row says; the row's text on the
+    // clipboard.  Action: the field's own paste.
+    // Expected: one line break (LF or CR LF) at the very end of the pasted
+    // text dropped, the field a single line, the caret behind the text; two
+    // line breaks, an inner one or a tab kept.
+    void ownPasteDropsOneFinalLineBreak_data() {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("caretAfter");
+        QTest::newRow("final_lf_dropped") << 2 << "+3\n"
+                                          << "12+3" << 1 << 4;
+        QTest::newRow("final_cr_lf_dropped") << 2 << "+3\r\n"
+                                             << "12+3" << 1 << 4;
+        QTest::newRow("final_lf_dropped_at_the_caret") << 1 << "+3\n"
+                                                       << "1+32" << 1 << 3;
+        QTest::newRow("two_line_breaks_kept") << 2 << "+3\n\n"
+                                              << "12+3\n\n"
+                                              << 3 << 6;
+        QTest::newRow("inner_line_break_kept") << 2 << "\n+3"
+                                               << "12\n+3" << 2 << 5;
+        QTest::newRow("tab_kept") << 2 << "+3\t"
+                                  << "12+3\t" << 1 << 5;
+    }
+    void ownPasteDropsOneFinalLineBreak() {
+        QFETCH(int, caret);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, expected);
+        QFETCH(int, lines);
+        QFETCH(int, caretAfter);
+        Prepare(QStringLiteral("12"), caret, 0);
+        QGuiApplication::clipboard()->setText(clipboard);
+        memo->paste();
+        QCOMPARE(memo->Text(), expected);
+        QCOMPARE(memo->document()->blockCount(), lines);
+        QCOMPARE(memo->SelStart(), caretAfter);
+    }
+
     // State: "12".  Action: a text dropped on the field.
     // Expected: refused; text only arrives typed or pasted.
     void droppedTextIsRefused() {

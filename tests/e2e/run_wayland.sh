@@ -58,7 +58,10 @@ wait_until 20 "mutter's Wayland socket" compositor_ready
 export WAYLAND_DISPLAY=numerka-wayland
 
 # The keyboard: remote_keys.py reads commands from a pipe kept open here.
+# Its answers file exists before it starts: the tool opens it only once the
+# pipe has a writer, and the first count of answers must not find it missing.
 mkfifo "$work/keys"
+: >"$work/keys.out"
 "$python" "$keys_tool" <"$work/keys" >"$work/keys.out" 2>"$work/keys.log" &
 started_here $!
 exec 4>"$work/keys"

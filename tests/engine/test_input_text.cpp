@@ -1,5 +1,6 @@
 // Text from outside: the spaces Czech text groups thousands with become the
-// plain space; every other byte stays.
+// plain space, one line break at the very end is dropped; every other byte
+// stays.
 
 #include "engine/InputText.h"
 
@@ -9,13 +10,13 @@
 
 namespace {
 
-struct SpaceRow {
+struct InputRow {
     const char* Name;
     std::string Text;
     std::string Expected;
 };
 
-const SpaceRow SpaceRows[] = {
+const InputRow InputRows[] = {
     {"no_break_space", "1\u00A0250,50*2", "1 250,50*2"},
     {"narrow_no_break_space", "1\u202F250,50*2", "1 250,50*2"},
     {"thin_space", "1\u2009250,50*2", "1 250,50*2"},
@@ -53,16 +54,36 @@ const SpaceRow SpaceRows[] = {
                  "2",
                  5),
      std::string("1\0 2", 4)},
+    // A pasted line: the one line break that ends it is dropped.
+    {"final_lf_dropped", "12 345,67\n", "12 345,67"},
+    {"final_cr_lf_dropped", "12 345,67\r\n", "12 345,67"},
+    {"final_lf_after_a_grouping_space", "12\u202F345\n", "12 345"},
+    {"a_line_break_alone_dropped", "\n", ""},
+    {"a_cr_lf_alone_dropped", "\r\n", ""},
+    {"tab_before_the_final_lf_stays", "12\t\n", "12\t"},
+    {"inner_lf_stays_the_final_one_dropped", "1\n2\n", "1\n2"},
+    // Any other line break stays, for the evaluator to report.
+    {"two_final_lfs_kept", "12\n\n", "12\n\n"},
+    {"two_final_cr_lfs_kept", "12\r\n\r\n", "12\r\n\r\n"},
+    {"lf_then_cr_lf_kept", "12\n\r\n", "12\n\r\n"},
+    {"two_line_breaks_alone_kept", "\n\n", "\n\n"},
+    {"inner_lf_kept", "1\n2", "1\n2"},
+    {"inner_cr_lf_kept", "1\r\n2", "1\r\n2"},
+    {"leading_lf_kept", "\n12", "\n12"},
+    {"lf_before_a_final_space_kept", "12\n ", "12\n "},
+    {"final_lone_cr_kept", "12\r", "12\r"},
+    {"cr_before_the_final_cr_lf_kept", "12\r\r\n", "12\r"},
+    {"final_tab_kept", "12\t", "12\t"},
 };
 
-class WithPlainSpacesTable : public ::testing::TestWithParam<SpaceRow> {};
+class InputTextTable : public ::testing::TestWithParam<InputRow> {};
 
-TEST_P(WithPlainSpacesTable, ReadsGroupingSpacesAsThePlainSpace) {
-    EXPECT_EQ(WithPlainSpaces(GetParam().Text), GetParam().Expected);
+TEST_P(InputTextTable, TakesTheTextIn) {
+    EXPECT_EQ(InputText(GetParam().Text), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, WithPlainSpacesTable, ::testing::ValuesIn(SpaceRows),
-                         [](const ::testing::TestParamInfo<SpaceRow>& info) {
+INSTANTIATE_TEST_SUITE_P(Rows, InputTextTable, ::testing::ValuesIn(InputRows),
+                         [](const ::testing::TestParamInfo<InputRow>& info) {
                              return std::string(info.param.Name);
                          });
 

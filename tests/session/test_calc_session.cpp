@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -109,8 +110,6 @@ TSessionView Perform(TCalcSession& session, const Action& a) {
 
 struct Expected {
     TSessionView View;
-    const std::type_info* FaultClass = nullptr;
-    std::string FaultMessage;
 
     Expected& Input(const std::string& text, TInputSelection selection = TInputSelection::Kept) {
         View.Input = text;
@@ -129,7 +128,6 @@ struct Expected {
     Expected& Error(const std::string& message) {
         View.Colour = TAnswerColour::Red;
         View.Answer = "Error: " + message;
-        View.IsError = true;
         return *this;
     }
     Expected& Black() {
@@ -159,9 +157,10 @@ struct Expected {
         View.FocusInput = true;
         return *this;
     }
-    template <class E> Expected& Raises(const std::string& message) {
-        FaultClass = &typeid(E);
-        FaultMessage = message;
+    // The fault: a view's Fault equals it when it is of exactly its class
+    // with exactly its message.
+    template <class E> Expected& Raises(const E& fault) {
+        View.Fault = std::make_exception_ptr(fault);
         return *this;
     }
 };
@@ -216,13 +215,13 @@ const SessionRow SessionRows[] = {
     {"count_unreadable_number_only_raises",
      {Enter("2")},
      Count(Nines),
-     View().Raises<EConvertError>(NinesMessage),
+     View().Raises(EConvertError(NinesMessage)),
      {"2"},
      false},
     {"count_arithmetic_overflow_only_raises",
      {},
      Count(ArithmeticOverflow),
-     View().Raises<EOverflow>("Floating point overflow"),
+     View().Raises(EOverflow()),
      {},
      false},
     // Outside browsing the clipboard takes the result first: the input is
@@ -230,17 +229,14 @@ const SessionRow SessionRows[] = {
     {"count_narrowing_overflow_records_and_empties_the_clipboard",
      {},
      Count(NarrowingOverflow),
-     View()
-         .ClipboardEmptied()
-         .Records({NarrowingOverflow})
-         .Raises<EOverflow>("Floating point overflow"),
+     View().ClipboardEmptied().Records({NarrowingOverflow}).Raises(EOverflow()),
      {NarrowingOverflow},
      false},
     // While browsing the field has turned black before the narrowing fails.
     {"step_to_a_narrowing_overflow_leaves_the_field_black",
      {Enter(NarrowingOverflow), Enter("2+2"), Enter("1/0")},
      Back(),
-     View().Input(NarrowingOverflow).Black().Raises<EOverflow>("Floating point overflow"),
+     View().Input(NarrowingOverflow).Black().Raises(EOverflow()),
      {NarrowingOverflow, "2+2"},
      true},
 
@@ -266,7 +262,7 @@ const SessionRow SessionRows[] = {
     {"enter_fault_leaves_the_focus",
      {},
      Enter(Nines),
-     View().Raises<EConvertError>(NinesMessage),
+     View().Raises(EConvertError(NinesMessage)),
      {},
      false},
 
@@ -287,17 +283,13 @@ const SessionRow SessionRows[] = {
     {"equals_fault_leaves_the_field_black",
      {},
      Equals(Nines),
-     View().Black().Raises<EConvertError>(NinesMessage),
+     View().Black().Raises(EConvertError(NinesMessage)),
      {},
      false},
     {"equals_narrowing_overflow_leaves_the_field_black",
      {},
      Equals(NarrowingOverflow),
-     View()
-         .Black()
-         .ClipboardEmptied()
-         .Records({NarrowingOverflow})
-         .Raises<EOverflow>("Floating point overflow"),
+     View().Black().ClipboardEmptied().Records({NarrowingOverflow}).Raises(EOverflow()),
      {NarrowingOverflow},
      false},
 
@@ -328,7 +320,7 @@ const SessionRow SessionRows[] = {
     {"ctrl_enter_ends_browsing_even_when_it_faults",
      {Enter("1+1"), Enter("2+2"), Back()},
      CtrlEnter(Nines),
-     View().Raises<EConvertError>(NinesMessage),
+     View().Raises(EConvertError(NinesMessage)),
      {"1+1", "2+2"},
      false},
 
@@ -456,6 +448,58 @@ const SessionRow SessionRows[] = {
      View().Input("1 250,50*2", S::AtEnd),
      {},
      false},
+    // A pasted line: the one line break at its very end dropped; any other
+    // line break and a tab kept.
+    {"paste_drops_a_final_lf",
+     {},
+     Paste("0", 0, 1, TFocus::Input, "12\u00A0345,67\n"),
+     View().Input("12 345,67", S::AtEnd),
+     {},
+     false},
+    {"paste_drops_a_final_cr_lf",
+     {},
+     Paste("12", 2, 0, TFocus::Input, "+3\r\n"),
+     View().Input("12+3", S::AtEnd),
+     {},
+     false},
+    {"paste_drops_a_final_lf_with_the_focus_elsewhere",
+     {},
+     Paste("12", 0, 2, TFocus::Result, "+3\n"),
+     View().Input("12+3", S::AtEnd),
+     {},
+     false},
+    {"paste_keeps_two_final_line_breaks",
+     {},
+     Paste("12", 2, 0, TFocus::Input, "+3\n\n"),
+     View().Input("12+3\n\n", S::AtEnd),
+     {},
+     false},
+    {"paste_keeps_an_inner_line_break",
+     {},
+     Paste("12", 2, 0, TFocus::Input, "+3\n4"),
+     View().Input("12+3\n4", S::AtEnd),
+     {},
+     false},
+    {"paste_keeps_a_tab",
+     {},
+     Paste("12", 2, 0, TFocus::Input, "+3\t"),
+     View().Input("12+3\t", S::AtEnd),
+     {},
+     false},
+    // Typed or kept, a line break or a tab is the evaluator's to report.
+    {"enter_reports_a_kept_line_break",
+     {},
+     Enter("12+3\n\n"),
+     View().Error("Chybný výraz.").Focus(),
+     {},
+     false},
+    {"enter_reports_a_final_lf",
+     {},
+     Enter("12+3\n"),
+     View().Error("Chybný výraz.").Focus(),
+     {},
+     false},
+    {"enter_reports_a_tab", {}, Enter("12+\t3"), View().Error("Jiná chyba.").Focus(), {}, false},
     {"paste_selection_of_a_two_byte_letter",
      {},
      Paste("Dělení", 1, 2, TFocus::Input, "x"),
@@ -501,32 +545,8 @@ TEST_P(SessionTable, GivesTheView) {
     TCalcSession session;
     for (const Action& before : row.Before)
         Perform(session, before);
-    const TSessionView view = Perform(session, row.Do);
-    const TSessionView& expected = row.Result.View;
-
-    EXPECT_EQ(view.Input, expected.Input);
-    EXPECT_EQ(view.Selection, expected.Selection);
-    EXPECT_EQ(view.ClearClipboard, expected.ClearClipboard);
-    EXPECT_EQ(view.ClipboardText, expected.ClipboardText);
-    EXPECT_EQ(view.Colour, expected.Colour);
-    EXPECT_EQ(view.Answer, expected.Answer);
-    EXPECT_EQ(view.IsError, expected.IsError);
-    EXPECT_EQ(view.Recorded, expected.Recorded);
-    EXPECT_EQ(view.FocusInput, expected.FocusInput);
-    if (row.Result.FaultClass == nullptr) {
-        EXPECT_FALSE(view.Fault);
-    } else if (!view.Fault) {
-        ADD_FAILURE() << "no fault; expected " << row.Result.FaultClass->name();
-    } else {
-        try {
-            std::rethrow_exception(view.Fault);
-        } catch (const Exception& e) {
-            EXPECT_TRUE(typeid(e) == *row.Result.FaultClass) << "raised " << typeid(e).name();
-            EXPECT_EQ(e.Message(), row.Result.FaultMessage);
-        } catch (...) {
-            ADD_FAILURE() << "a fault of a class not our own";
-        }
-    }
+    // The whole view, every part of it and its fault's class and message.
+    EXPECT_EQ(Perform(session, row.Do), row.Result.View);
 
     EXPECT_EQ(session.CalcHistory().History(), row.History);
     EXPECT_EQ(session.CalcHistory().HistoryBrowsing(), row.Browsing);
@@ -551,7 +571,103 @@ TEST(CalcSession, ResetHistoryEmptiesTheListAndEndsBrowsing) {
     EXPECT_TRUE(session.CalcHistory().History().empty());
     EXPECT_EQ(session.CalcHistory().HistoryPos(), 1);
     EXPECT_FALSE(session.CalcHistory().HistoryBrowsing());
-    EXPECT_TRUE(session.StepBack().Input == std::nullopt);
+    EXPECT_EQ(session.StepBack(), TSessionView());
+}
+
+// ---- The view's equality and its printer ----------------------------------------
+
+const std::string BadNumber = "'x' is not a valid floating point value";
+
+// A view with every part set, each time with a fault object of its own.
+TSessionView Full() {
+    TSessionView view;
+    view.Input = "12\n";
+    view.Selection = TInputSelection::AtEnd;
+    view.ClearClipboard = true;
+    view.ClipboardText = "5";
+    view.Colour = TAnswerColour::Red;
+    view.Answer = "Error: \"x\"";
+    view.Recorded = {"a", "b"};
+    view.FocusInput = true;
+    view.Fault = std::make_exception_ptr(EConvertError(BadNumber));
+    return view;
+}
+
+struct PartRow {
+    const char* Name;
+    void (*Change)(TSessionView& view);
+};
+
+const PartRow PartRows[] = {
+    {"input", [](TSessionView& v) { v.Input = "12"; }},
+    {"input_absent", [](TSessionView& v) { v.Input.reset(); }},
+    {"selection", [](TSessionView& v) { v.Selection = TInputSelection::All; }},
+    {"clear_clipboard", [](TSessionView& v) { v.ClearClipboard = false; }},
+    {"clipboard_text", [](TSessionView& v) { v.ClipboardText = ""; }},
+    {"colour", [](TSessionView& v) { v.Colour = TAnswerColour::Black; }},
+    {"colour_absent", [](TSessionView& v) { v.Colour.reset(); }},
+    {"answer", [](TSessionView& v) { v.Answer = "5"; }},
+    {"recorded", [](TSessionView& v) { v.Recorded.pop_back(); }},
+    {"focus", [](TSessionView& v) { v.FocusInput = false; }},
+    {"fault_absent", [](TSessionView& v) { v.Fault = nullptr; }},
+    {"fault_message",
+     [](TSessionView& v) { v.Fault = std::make_exception_ptr(EConvertError("'y'")); }},
+    // The exact class counts: the base class with the same message is another fault.
+    {"fault_class",
+     [](TSessionView& v) { v.Fault = std::make_exception_ptr(Exception(BadNumber)); }},
+    {"fault_not_our_own", [](TSessionView& v) { v.Fault = std::make_exception_ptr(42); }},
+};
+
+class ViewEquality : public ::testing::TestWithParam<PartRow> {};
+
+// State: two views with every part alike.  Action: one part changed in one.
+// Expected: they differ, both ways round.
+TEST_P(ViewEquality, EachPartCounts) {
+    TSessionView changed = Full();
+    GetParam().Change(changed);
+    EXPECT_FALSE(Full() == changed);
+    EXPECT_FALSE(changed == Full());
+    EXPECT_TRUE(Full() != changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ViewEquality, ::testing::ValuesIn(PartRows),
+                         [](const ::testing::TestParamInfo<PartRow>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// Faults alike are the same class with the same message, whichever objects
+// they are; a fault of a class not derived from std::exception only equals
+// itself.
+TEST(SessionView, FaultsAlikeAreEqual) {
+    EXPECT_EQ(Full(), Full());
+    EXPECT_FALSE(Full() != Full());
+    EXPECT_EQ(TSessionView(), TSessionView());
+    TSessionView foreign;
+    foreign.Fault = std::make_exception_ptr(42);
+    EXPECT_EQ(foreign, foreign);
+    TSessionView other;
+    other.Fault = std::make_exception_ptr(42);
+    EXPECT_NE(foreign, other);
+}
+
+std::string Printed(const TSessionView& view) {
+    std::ostringstream out;
+    out << view;
+    return out.str();
+}
+
+// The printer names each part that is set, with control bytes escaped.
+TEST(SessionView, PrintsEachPartThatIsSet) {
+    EXPECT_EQ(Printed(TSessionView()), "{}");
+    EXPECT_EQ(Printed(Full()),
+              std::string("{Input \"12\\n\" Selection AtEnd ClearClipboard ClipboardText \"5\" "
+                          "Colour Red Answer \"Error: \\\"x\\\"\" Recorded {\"a\", \"b\"} "
+                          "FocusInput Fault ") +
+                  typeid(EConvertError).name() + " \"" + BadNumber + "\"}");
+    TSessionView view;
+    view.Input = std::string("\t\r\x01", 3);
+    view.Fault = std::make_exception_ptr(42);
+    EXPECT_EQ(Printed(view), "{Input \"\\t\\r\\x01\" Fault (not a std::exception)}");
 }
 
 } // namespace

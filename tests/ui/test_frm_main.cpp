@@ -764,6 +764,57 @@ private slots:
         QCOMPARE(Clipboard(), QStringLiteral("2501"));
     }
 
+    // State: "0" selected in the input field; on the clipboard 12 345,67
+    // (grouped with a no-break space) and the row's line breaks or tab.
+    // Action: Ctrl+V or the field's own paste (a middle click's way), then
+    // Enter.
+    // Expected: one line break at the very end dropped, the field a single
+    // line and the number calculated; any other line break or a tab kept,
+    // shown, and reported by the evaluator.
+    void pastedLineLosesItsFinalLineBreak_data() {
+        QTest::addColumn<bool>("ctrlV");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("result");
+        const QString number = QString::fromUtf8("12\u00A0345,67");
+        const QString plain = QStringLiteral("12 345,67");
+        const QString wrong = QStringLiteral("Error: Chybný výraz.");
+        for (const bool ctrlV : {true, false}) {
+            const QByteArray how = ctrlV ? "ctrl_v_" : "own_paste_";
+            QTest::newRow(how + "final_lf_dropped") << ctrlV << number + "\n"
+                                                    << plain << 1 << "12345,67";
+            QTest::newRow(how + "final_cr_lf_dropped") << ctrlV << number + "\r\n"
+                                                       << plain << 1 << "12345,67";
+            QTest::newRow(how + "two_line_breaks_kept") << ctrlV << number + "\n\n"
+                                                        << plain + "\n\n"
+                                                        << 3 << wrong;
+            QTest::newRow(how + "inner_line_break_kept") << ctrlV << "12\n345,67"
+                                                         << "12\n345,67" << 2 << wrong;
+            QTest::newRow(how + "tab_kept") << ctrlV << number + "\t" << plain + "\t" << 1 << wrong;
+        }
+    }
+    void pastedLineLosesItsFinalLineBreak() {
+        QFETCH(bool, ctrlV);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, input);
+        QFETCH(int, lines);
+        QFETCH(QString, result);
+        QVERIFY(Start());
+        QCOMPARE(Input()->SelLength(), 1);
+        SetClipboard(clipboard);
+        if (ctrlV) {
+            Key(Qt::Key_V, Qt::ControlModifier);
+        } else {
+            Input()->paste();
+        }
+        QCOMPARE(Input()->Text(), input);
+        QCOMPARE(Input()->document()->blockCount(), lines);
+        QCOMPARE(Input()->SelStart(), input.length());
+        Key(Qt::Key_Return);
+        QCOMPARE(Result()->Text(), result);
+    }
+
     // State: not on top.
     // Action: click the push-pin twice, then once more with the tips window
     // shown.
