@@ -4,6 +4,7 @@
 #include "controls/uCompCalcMemo.h"
 #include "settings/SettingsFile.h"
 #include "ui/Accessibility.h"
+#include "ui/ColourRule.h"
 #include "ui/ErrorBox.h"
 #include "ui/Pictures.h"
 #include "ui/SpeedButton.h"
@@ -15,15 +16,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QColor>
 #include <QPushButton>
 #include <QToolButton>
 
 TfrmMain* frmMain = nullptr;
 
 namespace {
-
-const QColor PureRed(255, 0, 0);
 
 // Texts cross to the engine as UTF-8 bytes.
 std::string ToBytes(const QString& text) {
@@ -79,9 +77,7 @@ void TfrmMain::BuildLayout() {
     QApplication::setWindowIcon(ProductIcon());
     setWindowIcon(QApplication::windowIcon());
     setFixedSize(897, 40);
-    QPalette windowPalette = palette();
-    windowPalette.setColor(QPalette::Window, SkyBlue);
-    setPalette(windowPalette);
+    setPalette(DesignSurface(palette()));
     setAutoFillBackground(true);
     setFont(PixelFont({QStringLiteral("Tahoma")}, 11));
 
@@ -109,12 +105,22 @@ void TfrmMain::BuildLayout() {
                                              QStringLiteral("Vždy na vrchu (Stay on top)"));
     spbAlwaysOnTop->setCheckable(true);
     spbAlwaysOnTop->setFocusPolicy(Qt::NoFocus);
-    spbAlwaysOnTop->setIcon(PushPinIcon());
     spbAlwaysOnTop->setIconSize(QSize(30, 20));
 
     BitBtn1 = RowButton<QPushButton>(this, 857, buttonFont, QString(), QString());
-    BitBtn1->setIcon(InfoIcon());
     BitBtn1->setIconSize(QSize(16, 16));
+    PaintColours();
+}
+
+void TfrmMain::PaintColours() {
+    // The controls take the window's palette as their own (they set none of
+    // the roles read here), but are handed it only after the window has
+    // seen its change: the colours are read from the window.
+    const QPalette colours = palette();
+    compCalcEdit->SetFontColor(AnswerPaint(FAnswerColour, colours).Colour);
+    spbAlwaysOnTop->setIcon(
+        PushPinIcon(ButtonFace(spbAlwaysOnTop, colours), TSpeedButton::DownFaceColor(colours)));
+    BitBtn1->setIcon(InfoIcon(ButtonFace(BitBtn1, colours)));
 }
 
 void TfrmMain::ConnectControls() {
@@ -251,8 +257,8 @@ void TfrmMain::Apply(const TSessionView& view) {
         clipboard->setText(FromBytes(*view.ClipboardText));
     }
     if (view.Colour) {
-        compCalcEdit->SetFontColor(*view.Colour == TAnswerColour::Red ? PureRed
-                                                                      : QColor(Qt::black));
+        FAnswerColour = *view.Colour;
+        compCalcEdit->SetFontColor(AnswerPaint(FAnswerColour, palette()).Colour);
     }
     if (view.Answer) {
         const QString answer = FromBytes(*view.Answer);
@@ -279,6 +285,11 @@ void TfrmMain::FormActivate() {
 }
 
 bool TfrmMain::event(QEvent* event) {
+    // Built: the first palette change comes as BuildLayout sets the palette.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) &&
+        BitBtn1) {
+        PaintColours();
+    }
     if (event->type() == QEvent::WindowActivate) {
         Guarded(this, [this] { FormActivate(); });
     }

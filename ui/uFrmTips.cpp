@@ -2,6 +2,7 @@
 
 #include "settings/SettingsFile.h"
 #include "ui/Accessibility.h"
+#include "ui/ColourRule.h"
 #include "ui/ErrorBox.h"
 #include "ui/WindowLook.h"
 
@@ -38,9 +39,8 @@ TFrmTips::TFrmTips(TSettingsLocation settingsPath, QWidget* parent)
     Panel1 = new QFrame(this);
     DescribePanel(Panel1);
     Panel1->setGeometry(0, 0, 473, 267);
-    QPalette panelPalette = Panel1->palette();
-    panelPalette.setColor(QPalette::Window, SkyBlue);
-    Panel1->setPalette(panelPalette);
+    // The caption of CheckBox1 lies on the panel: the panel's black text.
+    Panel1->setPalette(DesignSurface(Panel1->palette()));
     Panel1->setAutoFillBackground(true);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Příště již nezobrazovat."), Panel1);
