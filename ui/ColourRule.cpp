@@ -74,6 +74,9 @@ TAnswerPaint AnswerPaint(TAnswerColour colour, const QPalette& field) {
 }
 
 QPalette DesignSurface(QPalette theme) {
+    // Only the two roles are set on the surface, whatever theme had set: the
+    // rest are resolved anew from the application's palette at each change.
+    theme.setResolveMask(0);
     theme.setColor(QPalette::Window, SkyBlue);
     theme.setColor(QPalette::WindowText, Qt::black);
     return theme;

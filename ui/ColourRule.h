@@ -52,12 +52,13 @@ struct TAnswerPaint {
 // - Red: the design's pure red (255, 0, 0) where it reads at least as well
 //   as on white (3.998:1), as on white or on black; elsewhere the nearest red
 //   of that hue that reaches TextContrast:
-//     Red on QColor(61, 61, 61) -> QColor(255, 100, 100), 4.5:1.
+//     Red on QColor(61, 61, 61) -> QColor(255, 129, 129), 4.505:1.
 TAnswerPaint AnswerPaint(TAnswerColour colour, const QPalette& field);
 
 // A design surface's palette over theme: the window background sky blue and
 // the text painted on it (WindowText, a check box's caption) black, in every
-// colour group. The roles of the fields and buttons on it (Base, Text,
-// Button, ButtonText) stay the theme's, so that the fields inherit the
-// theme's pairs.
+// colour group, and only these two roles set (QPalette::resolveMask): the
+// roles of the fields and buttons on it (Base, Text, Button, ButtonText) stay
+// the theme's and follow its changes, so that the fields inherit the theme's
+// pairs.
 QPalette DesignSurface(QPalette theme);
