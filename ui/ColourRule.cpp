@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -80,4 +81,11 @@ QPalette DesignSurface(QPalette theme) {
     theme.setColor(QPalette::Window, SkyBlue);
     theme.setColor(QPalette::WindowText, Qt::black);
     return theme;
+}
+
+QPalette DesignSurfaceControl(QPalette theme) {
+    QPalette control = DesignSurface(std::move(theme));
+    control.setColor(QPalette::Base, Qt::white);
+    control.setColor(QPalette::Text, Qt::black);
+    return control;
 }

@@ -3,7 +3,8 @@
 // colour from the same source as the surface behind it.
 // - The design's own surfaces, the sky blue of the main window and of the
 //   tips panel, carry the design's black window text under every theme
-//   (DesignSurface).
+//   (DesignSurface), and a control drawn straight on them, the tips check
+//   box, is the design's own too (DesignSurfaceControl).
 // - The fields follow the theme: the result field's "black" is the field's
 //   own text colour, and its error red is the design's pure red wherever that
 //   reads at least as well as on the design's white field, else the nearest
@@ -62,3 +63,10 @@ TAnswerPaint AnswerPaint(TAnswerColour colour, const QPalette& field);
 // the theme's and follow its changes, so that the fields inherit the theme's
 // pairs.
 QPalette DesignSurface(QPalette theme);
+
+// The palette of a control drawn straight on a design surface, with no field
+// of its own (the tips window's check box), over theme: the surface's sky
+// blue and black text, and the design's white box with black text for
+// whatever of it a style paints as a field (some styles paint a check box's
+// caption in the Text colour, and its box in Base). Only these roles set.
+QPalette DesignSurfaceControl(QPalette theme);

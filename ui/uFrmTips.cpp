@@ -45,6 +45,7 @@ TFrmTips::TFrmTips(TSettingsLocation settingsPath, QWidget* parent)
 
     CheckBox1 = new QCheckBox(QStringLiteral("Příště již nezobrazovat."), Panel1);
     CheckBox1->setFont(PixelFont({QStringLiteral("Arial Unicode MS")}, 12));
+    CheckBox1->setPalette(DesignSurfaceControl(CheckBox1->palette()));
     // 148 wide holds the caption in Arial Unicode MS; a wider fallback font
     // (DejaVu Sans) widens the box rather than cut the caption short.
     CheckBox1->setGeometry(9, 236, qMax(148, CheckBox1->sizeHint().width()), 17);

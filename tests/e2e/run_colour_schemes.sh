@@ -90,13 +90,18 @@ run_scheme() {
     read -r x y < <(client_pos "$main")
     read -r tx ty < <(client_pos "$tips")
     xdotool mousemove --sync $((x + 400)) $((y + 300)) # nothing drawn hovered
+    # The caption read with the main window active, so that no focus frame
+    # stands around it, from 22 pixels right of the box's left edge, clear of
+    # a style's larger box.
+    activate "$main"
     file=$work/shot.png
     sleep 0.3
     shot "$file"
-    expect_text "the tips check box's caption" "$file" $((tx + 28)) $((ty + 236)) 120 17
+    expect_text "the tips check box's caption" "$file" $((tx + 31)) $((ty + 236)) 117 17
     import -window root -crop "$(frame_geometry "$tips")" +repage "$out/colours-$scheme-tips.png" \
         2>/dev/null || fail "no screenshot of the tips window"
     # Esc hides the tips window, which stands over the input field.
+    activate "$tips"
     xdotool key Escape
     tips_hidden() { [ -z "$(visible_window '^Numerka - Tipy & Triky$')" ]; }
     wait_until 10 "the tips window to hide on Esc" tips_hidden

@@ -168,6 +168,26 @@ private slots:
             }
         }
         QVERIFY(ContrastRatio(Black, SkyBlue) >= TextContrast);
+        // Only the two roles set: the rest follow the theme as it changes.
+        QPalette twoRoles;
+        twoRoles.setColor(QPalette::Window, SkyBlue);
+        twoRoles.setColor(QPalette::WindowText, Black);
+        QCOMPARE(surface.resolveMask(), twoRoles.resolveMask());
+    }
+
+    // A control straight on a design surface (a check box) is the design's
+    // own: the surface's colours, and a white box with black text, whatever
+    // the theme's fields are; the buttons stay the theme's.
+    void designSurfaceControl() {
+        const QPalette control = DesignSurfaceControl(Dark);
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            QCOMPARE(control.color(group, QPalette::Window), SkyBlue);
+            QCOMPARE(control.color(group, QPalette::WindowText), Black);
+            QCOMPARE(control.color(group, QPalette::Base), White);
+            QCOMPARE(control.color(group, QPalette::Text), Black);
+            QCOMPARE(control.color(group, QPalette::Button), Dark.color(group, QPalette::Button));
+        }
     }
 };
 
