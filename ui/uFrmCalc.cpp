@@ -113,14 +113,18 @@ void TfrmMain::BuildLayout() {
 }
 
 void TfrmMain::PaintColours() {
-    // The controls take the window's palette as their own (they set none of
-    // the roles read here), but are handed it only after the window has
-    // seen its change: the colours are read from the window.
+    // Read from the window's palette: the controls inherit it (they set none
+    // of the roles read here), and are handed a new one only after the
+    // window has seen its change.
     const QPalette colours = palette();
-    compCalcEdit->SetFontColor(AnswerPaint(FAnswerColour, colours).Colour);
+    PaintAnswerColour();
     spbAlwaysOnTop->setIcon(
         PushPinIcon(ButtonFace(spbAlwaysOnTop, colours), TSpeedButton::DownFaceColor(colours)));
     BitBtn1->setIcon(InfoIcon(ButtonFace(BitBtn1, colours)));
+}
+
+void TfrmMain::PaintAnswerColour() {
+    compCalcEdit->SetFontColor(AnswerPaint(FAnswerColour, palette()).Colour);
 }
 
 void TfrmMain::ConnectControls() {
@@ -258,7 +262,7 @@ void TfrmMain::Apply(const TSessionView& view) {
     }
     if (view.Colour) {
         FAnswerColour = *view.Colour;
-        compCalcEdit->SetFontColor(AnswerPaint(FAnswerColour, palette()).Colour);
+        PaintAnswerColour();
     }
     if (view.Answer) {
         const QString answer = FromBytes(*view.Answer);
@@ -285,7 +289,7 @@ void TfrmMain::FormActivate() {
 }
 
 bool TfrmMain::event(QEvent* event) {
-    // Built: the first palette change comes as BuildLayout sets the palette.
+    // Once built: BuildLayout's own setPalette comes before the controls exist.
     if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) &&
         BitBtn1) {
         PaintColours();

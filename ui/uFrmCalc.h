@@ -166,6 +166,8 @@ private:
     // on their buttons' faces. Runs as the window is built and at each change
     // of its palette or style (a desktop switched to a dark scheme).
     void PaintColours();
+    // The result field's text in FAnswerColour, as the window's palette has it now.
+    void PaintAnswerColour();
 
     // Speaks each answer to a screen reader; draws nothing.
     TAnnouncer* FAnnouncer = nullptr;
