@@ -6,6 +6,7 @@
 
 #include "tests/ui/ContrastSupport.h"
 #include "tests/ui/MainWindowSupport.h"
+#include "tests/ui/PictureSupport.h"
 
 #include "controls/uCompCalcEdit.h"
 #include "controls/uCompCalcMemo.h"
@@ -129,7 +130,8 @@ private slots:
     // Expected: the input, the result, the error and the check box caption
     // read at 4.5:1 or better against what lies behind them; the push-pin,
     // released and pressed, and the "i" stand out from their faces at 3:1 or
-    // better, the released pin with no square of its own around it.
+    // better, the released pin with no square of its own around it, the
+    // pressed one plainly another picture.
     void readableInScheme_data() {
         QTest::addColumn<TScheme>("scheme");
         QTest::addColumn<bool>("whileRunning");
@@ -161,9 +163,15 @@ private slots:
         CheckText("the check box caption", FrmTips->CheckBox1, CaptionArea(FrmTips->CheckBox1));
         CheckPicture("the released push-pin", frmMain->spbAlwaysOnTop);
         CheckPicture("the information sign", frmMain->BitBtn1);
+        const QImage released = frmMain->spbAlwaysOnTop->grab().toImage();
         QTest::mouseClick(frmMain->spbAlwaysOnTop, Qt::LeftButton);
         QVERIFY(frmMain->spbAlwaysOnTop->isChecked());
         CheckPicture("the pressed push-pin", frmMain->spbAlwaysOnTop);
+        // Pressed, the pin still differs at a glance: as in the design's look,
+        // at least 150 of the button's 816 pixels by more than 15 %.
+        const int differing =
+            PixelsDiffering(released, frmMain->spbAlwaysOnTop->grab().toImage(), 0.15);
+        QVERIFY2(differing >= 150, qPrintable(QStringLiteral("%1 of 816").arg(differing)));
     }
 
     // State: Qt's own look, no platform theme.
