@@ -25,6 +25,7 @@ if [ "$what" = test ]; then
     packages+=(qt6-wayland libwayland-dev wayland-protocols python3-dbus)
     # a clipboard history that owns no CLIPBOARD_MANAGER: the clipboard after the close
     packages+=(parcellite)
+    packages+=(qt6ct)  # the desktop's colour schemes (dark, high contrast) for the colour-scheme test
     packages+=(at-spi2-core    # the accessibility bus the AT-SPI end-to-end test reads
                dbus            # dbus-run-session and dbus-send: a private session for that bus
                python3-pyatspi) # Debian's Python binding of AT-SPI, for that test's checks

@@ -1,14 +1,18 @@
 #include "ui/Pictures.h"
 
+#include "ui/ColourRule.h"
 #include "ui/WindowLook.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolButton>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -58,10 +62,10 @@ qreal RatioFor(QSize designSize, QSize pixelSize) {
 class TPaintedIconEngine final : public QIconEngine {
 public:
     // Paint: the picture painted to fill pixelSize, keeping its shape.
-    using TPaint = QPixmap (*)(QSize pixelSize);
+    using TPaint = std::function<QPixmap(QSize pixelSize)>;
 
     TPaintedIconEngine(TPaint paint, QSize shape, QList<QSize> sizes, TPaint paintOn = nullptr)
-        : FPaint(paint), FPaintOn(paintOn ? paintOn : paint), FShape(shape),
+        : FPaint(paint), FPaintOn(paintOn ? std::move(paintOn) : paint), FShape(shape),
           FSizes(std::move(sizes)) {}
 
     // The largest size of the picture's shape that fits into size, rounded:
@@ -116,10 +120,20 @@ private:
 const QSize PinSize(30, 20);
 const QSize InfoSize(16, 16);
 
-// The push-pin's colours.
+// The push-pin's and the information sign's colours, as the design has them
+// on a light button.
 const QColor PinRed(200, 24, 24);
 const QColor PinDarkRed(120, 10, 10);
 const QColor PinLight(255, 150, 150);
+const QColor PinNeedle(110, 110, 110);
+const QColor InfoRim(0, 60, 150);
+const QColor InfoDisc(30, 100, 210);
+
+// A part of a picture that meets the face: its design colour, or the nearest
+// shade of it that stands out from the face.
+QColor OnFace(const QColor& design, const QColor& face) {
+    return NearestReadable(design, face, PictureContrast);
+}
 
 // An empty picture of size at a device pixel ratio: size times the ratio in
 // device pixels (rounded), filled with background, to be painted in the
@@ -139,15 +153,42 @@ QIcon ProductIcon() {
         QSize(1, 1), {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
 }
 
-QPixmap PushPinPixmap(qreal devicePixelRatio) {
-    QPixmap pixmap = Canvas(PinSize, devicePixelRatio, Qt::white);
+QColor ButtonFace(const QAbstractButton* button, const QPalette& palette) {
+    QImage face(button->size(), QImage::Format_ARGB32_Premultiplied);
+    face.fill(palette.color(QPalette::Window));
+    QPainter p(&face);
+    QStyle* style = button->style();
+    QPalette active = palette;
+    active.setCurrentColorGroup(QPalette::Active);
+    const QStyle::State up = QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_Active;
+    if (qobject_cast<const QToolButton*>(button)) {
+        QStyleOptionToolButton option;
+        option.initFrom(button);
+        option.palette = active;
+        option.state = up;
+        option.subControls = QStyle::SC_ToolButton;
+        option.toolButtonStyle = Qt::ToolButtonIconOnly;
+        style->drawComplexControl(QStyle::CC_ToolButton, &option, &p, button);
+    } else {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.palette = active;
+        option.state = up;
+        style->drawControl(QStyle::CE_PushButtonBevel, &option, &p, button);
+    }
+    p.end();
+    return face.pixelColor(face.rect().center());
+}
+
+QPixmap PushPinPixmap(const QColor& face, qreal devicePixelRatio) {
+    QPixmap pixmap = Canvas(PinSize, devicePixelRatio, Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     // Needle.
-    p.setPen(QPen(QColor(110, 110, 110), 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(OnFace(PinNeedle, face), 1.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(2.5, 10), QPointF(11, 10));
-    p.setPen(QPen(PinDarkRed, 1));
-    p.setBrush(PinRed);
+    p.setPen(QPen(OnFace(PinDarkRed, face), 1));
+    p.setBrush(OnFace(PinRed, face));
     // Plate next to the needle, the waist, and the round head.
     p.drawRoundedRect(QRectF(10.5, 3.5, 3, 13), 1, 1);
     p.drawRect(QRectF(13.5, 7.5, 6, 5));
@@ -158,7 +199,7 @@ QPixmap PushPinPixmap(qreal devicePixelRatio) {
     return pixmap;
 }
 
-QPixmap PushPinDownPixmap(qreal devicePixelRatio) {
+QPixmap PushPinDownPixmap(const QColor& downFace, qreal devicePixelRatio) {
     QPixmap pixmap = Canvas(PinSize, devicePixelRatio, Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -167,11 +208,13 @@ QPixmap PushPinDownPixmap(qreal devicePixelRatio) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 70));
     p.drawEllipse(centre + QPointF(0.75, 0.75), 8.5, 8.5);
-    p.setPen(QPen(PinDarkRed, 1));
-    p.setBrush(PinRed.darker(120));
+    const QColor plate = OnFace(PinRed.darker(120), downFace);
+    p.setPen(QPen(OnFace(PinDarkRed, downFace), 1));
+    p.setBrush(plate);
     p.drawEllipse(centre, 8, 8);
-    // The round head on it, seen from above, and the light on its top left.
-    p.setBrush(PinRed);
+    // The round head on it, seen from above, a shade lighter than the plate,
+    // and the light on its top left.
+    p.setBrush(plate.lighter(120));
     p.drawEllipse(centre, 4.5, 4.5);
     p.setPen(Qt::NoPen);
     p.setBrush(PinLight);
@@ -179,30 +222,33 @@ QPixmap PushPinDownPixmap(qreal devicePixelRatio) {
     return pixmap;
 }
 
-QIcon PushPinIcon() {
+QIcon PushPinIcon(const QColor& face, const QColor& downFace) {
     return QIcon(new TPaintedIconEngine(
-        [](QSize pixelSize) { return PushPinPixmap(RatioFor(PinSize, pixelSize)); }, PinSize,
-        {PinSize},
-        [](QSize pixelSize) { return PushPinDownPixmap(RatioFor(PinSize, pixelSize)); }));
+        [face](QSize pixelSize) { return PushPinPixmap(face, RatioFor(PinSize, pixelSize)); },
+        PinSize, {PinSize},
+        [downFace](QSize pixelSize) {
+            return PushPinDownPixmap(downFace, RatioFor(PinSize, pixelSize));
+        }));
 }
 
-QPixmap InfoPixmap(qreal devicePixelRatio) {
+QPixmap InfoPixmap(const QColor& face, qreal devicePixelRatio) {
     QPixmap pixmap = Canvas(InfoSize, devicePixelRatio, Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 60, 150), 1));
-    p.setBrush(QColor(30, 100, 210));
+    const QColor disc = OnFace(InfoDisc, face);
+    p.setPen(QPen(OnFace(InfoRim, face), 1));
+    p.setBrush(disc);
     p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(6.5, 2.5, 3, 3));   // the dot
-    p.drawRect(QRectF(6.75, 6.5, 2.5, 6.5)); // the stem
-    p.drawRect(QRectF(5.5, 12, 5, 1.25));    // its foot
+    p.setBrush(NearestReadable(Qt::white, disc, PictureContrast)); // the "i" on the disc
+    p.drawEllipse(QRectF(6.5, 2.5, 3, 3));                         // the dot
+    p.drawRect(QRectF(6.75, 6.5, 2.5, 6.5));                       // the stem
+    p.drawRect(QRectF(5.5, 12, 5, 1.25));                          // its foot
     return pixmap;
 }
 
-QIcon InfoIcon() {
+QIcon InfoIcon(const QColor& face) {
     return QIcon(new TPaintedIconEngine(
-        [](QSize pixelSize) { return InfoPixmap(RatioFor(InfoSize, pixelSize)); }, InfoSize,
-        {InfoSize}));
+        [face](QSize pixelSize) { return InfoPixmap(face, RatioFor(InfoSize, pixelSize)); },
+        InfoSize, {InfoSize}));
 }

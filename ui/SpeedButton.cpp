@@ -20,7 +20,11 @@ constexpr int ShadowDarker = 125;
 } // namespace
 
 QColor TSpeedButton::DownFaceColor() const {
-    return palette().color(QPalette::Button).darker(DownFaceDarker);
+    return DownFaceColor(palette());
+}
+
+QColor TSpeedButton::DownFaceColor(const QPalette& palette) {
+    return palette.color(QPalette::Button).darker(DownFaceDarker);
 }
 
 void TSpeedButton::paintEvent(QPaintEvent* event) {

@@ -14,8 +14,10 @@ class TSpeedButton : public QToolButton {
 public:
     using QToolButton::QToolButton;
 
-    // The face of the down state: the palette's button colour, darker.
+    // The face of the down state: the palette's button colour, darker; the
+    // button's own palette, or the one it is about to take.
     QColor DownFaceColor() const;
+    static QColor DownFaceColor(const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

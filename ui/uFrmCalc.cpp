@@ -4,6 +4,7 @@
 #include "controls/uCompCalcMemo.h"
 #include "settings/SettingsFile.h"
 #include "ui/Accessibility.h"
+#include "ui/ColourRule.h"
 #include "ui/ErrorBox.h"
 #include "ui/Pictures.h"
 #include "ui/SpeedButton.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QColor>
 #include <QPushButton>
 #include <QRect>
 #include <QToolButton>
@@ -23,8 +23,6 @@
 TfrmMain* frmMain = nullptr;
 
 namespace {
-
-const QColor PureRed(255, 0, 0);
 
 // Texts cross to the engine as UTF-8 bytes.
 std::string ToBytes(const QString& text) {
@@ -106,9 +104,7 @@ void TfrmMain::BuildLayout() {
     QApplication::setWindowIcon(ProductIcon());
     setWindowIcon(QApplication::windowIcon());
     setFixedSize(897, 40);
-    QPalette windowPalette = palette();
-    windowPalette.setColor(QPalette::Window, SkyBlue);
-    setPalette(windowPalette);
+    setPalette(DesignSurface(palette()));
     setAutoFillBackground(true);
     setFont(PixelFont({QStringLiteral("Tahoma")}, 11));
 
@@ -137,12 +133,26 @@ void TfrmMain::BuildLayout() {
                                              QStringLiteral("Vždy na vrchu (Stay on top)"));
     spbAlwaysOnTop->setCheckable(true);
     spbAlwaysOnTop->setFocusPolicy(Qt::NoFocus);
-    spbAlwaysOnTop->setIcon(PushPinIcon());
     spbAlwaysOnTop->setIconSize(QSize(30, 20));
 
     BitBtn1 = RowButton<QPushButton>(this, row, buttonFont, QString(), QString());
-    BitBtn1->setIcon(InfoIcon());
     BitBtn1->setIconSize(QSize(16, 16));
+    PaintColours();
+}
+
+void TfrmMain::PaintColours() {
+    // Read from the window's palette: the controls inherit it (they set none
+    // of the roles read here), and are handed a new one only after the
+    // window has seen its change.
+    const QPalette colours = palette();
+    PaintAnswerColour();
+    spbAlwaysOnTop->setIcon(
+        PushPinIcon(ButtonFace(spbAlwaysOnTop, colours), TSpeedButton::DownFaceColor(colours)));
+    BitBtn1->setIcon(InfoIcon(ButtonFace(BitBtn1, colours)));
+}
+
+void TfrmMain::PaintAnswerColour() {
+    compCalcEdit->SetFontColor(AnswerPaint(FAnswerColour, palette()).Colour);
 }
 
 void TfrmMain::ConnectControls() {
@@ -279,8 +289,8 @@ void TfrmMain::Apply(const TSessionView& view) {
         clipboard->setText(FromBytes(*view.ClipboardText));
     }
     if (view.Colour) {
-        compCalcEdit->SetFontColor(*view.Colour == TAnswerColour::Red ? PureRed
-                                                                      : QColor(Qt::black));
+        FAnswerColour = *view.Colour;
+        PaintAnswerColour();
     }
     if (view.Answer) {
         const QString answer = FromBytes(*view.Answer);
@@ -307,6 +317,11 @@ void TfrmMain::FormActivate() {
 }
 
 bool TfrmMain::event(QEvent* event) {
+    // Once built: BuildLayout's own setPalette comes before the controls exist.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) &&
+        BitBtn1) {
+        PaintColours();
+    }
     if (event->type() == QEvent::WindowActivate) {
         Guarded(this, [this] { FormActivate(); });
     }

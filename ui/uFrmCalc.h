@@ -156,9 +156,18 @@ private:
     TFocus FocusOf(const QWidget* focused) const;
     // The one way a command's outcome reaches the controls: the input field,
     // the clipboard, the result field (an answer in black, or "Error: " and
-    // the message in red; a screen reader is told each answer) and the focus,
-    // as view says; then its fault, if any, is raised for the error box.
+    // the message in red, as PaintColours paints them; a screen reader is
+    // told each answer) and the focus, as view says; then its fault, if any,
+    // is raised for the error box.
     void Apply(const TSessionView& view);
+    // The colours that follow the window's palette, painted anew from it as
+    // it is now: the result field's text (FAnswerColour through AnswerPaint,
+    // ui/ColourRule.h) and the pictures of the push-pin and the tips button
+    // on their buttons' faces. Runs as the window is built and at each change
+    // of its palette or style (a desktop switched to a dark scheme).
+    void PaintColours();
+    // The result field's text in FAnswerColour, as the window's palette has it now.
+    void PaintAnswerColour();
 
     // Speaks each answer to a screen reader; draws nothing.
     TAnnouncer* FAnnouncer = nullptr;
@@ -169,6 +178,8 @@ private:
     bool FPlaceOnceFramed = false;
     // The history and what each command makes of the controls' texts.
     TCalcSession FSession;
+    // The colour the session last gave the result field.
+    TAnswerColour FAnswerColour = TAnswerColour::Black;
     int FTipsFocusCount = 0;
     bool FClosed = false;
 };

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsFile.h"
 #include "ui/Accessibility.h"
+#include "ui/ColourRule.h"
 #include "ui/ErrorBox.h"
 #include "ui/WindowLook.h"
 
@@ -38,13 +39,13 @@ TFrmTips::TFrmTips(TSettingsLocation settingsPath, QWidget* parent)
     Panel1 = new QFrame(this);
     DescribePanel(Panel1);
     Panel1->setGeometry(0, 0, 473, 267);
-    QPalette panelPalette = Panel1->palette();
-    panelPalette.setColor(QPalette::Window, SkyBlue);
-    Panel1->setPalette(panelPalette);
+    // The caption of CheckBox1 lies on the panel: the panel's black text.
+    Panel1->setPalette(DesignSurface(Panel1->palette()));
     Panel1->setAutoFillBackground(true);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Příště již nezobrazovat."), Panel1);
     CheckBox1->setFont(PixelFont({QStringLiteral("Arial Unicode MS")}, 12));
+    CheckBox1->setPalette(DesignSurfaceControl(CheckBox1->palette()));
     // 148 wide holds the caption in Arial Unicode MS; a wider fallback font
     // (DejaVu Sans) widens the box rather than cut the caption short.
     CheckBox1->setGeometry(9, 236, qMax(148, CheckBox1->sizeHint().width()), 17);

@@ -1,11 +1,24 @@
 #pragma once
-// Shared by the picture tests: finding a painted picture in a screenshot, and
-// telling how far two screenshots differ.
+// Shared by the picture tests: the faces the pictures are painted for,
+// finding a painted picture in a screenshot, and telling how far two
+// screenshots differ.
 
+#include "ui/Pictures.h"
+#include "ui/SpeedButton.h"
+
+#include <QAbstractButton>
 #include <QImage>
 
 #include <algorithm>
 #include <cstdlib>
+
+// The face button's picture is painted for, up; and a speed button's down.
+inline QColor FaceOf(const QAbstractButton* button) {
+    return ButtonFace(button, button->palette());
+}
+inline QColor DownFaceOf(const TSpeedButton* button) {
+    return button->DownFaceColor();
+}
 
 // Whether picture appears somewhere in image, pixel for pixel wherever the
 // picture is opaque (its anti-aliased rim blends with what lies beneath).

@@ -181,12 +181,13 @@ private slots:
     }
 
     void pictures() {
-        const QImage pin = PushPinPixmap().toImage();
+        const QColor face(239, 239, 239);
+        const QImage pin = PushPinPixmap(face).toImage();
         QCOMPARE(pin.size(), QSize(30, 20));
-        QCOMPARE(pin.pixelColor(0, 0), QColor(Qt::white));
-        QCOMPARE(pin.pixelColor(29, 19), QColor(Qt::white));
-        QVERIFY(pin.pixelColor(24, 10) != QColor(Qt::white)); // the pin's head
-        const QImage info = InfoPixmap().toImage();
+        QCOMPARE(pin.pixelColor(0, 0).alpha(), 0); // the button's face shows around the pin
+        QCOMPARE(pin.pixelColor(29, 19).alpha(), 0);
+        QCOMPARE(pin.pixelColor(24, 10).alpha(), 255); // the pin's head
+        const QImage info = InfoPixmap(face).toImage();
         QCOMPARE(info.size(), QSize(16, 16));
         QVERIFY(info.pixelColor(8, 8).alpha() == 255);
         const QIcon icon = ProductIcon();

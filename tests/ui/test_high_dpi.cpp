@@ -62,9 +62,10 @@ private slots:
                                : static_cast<QWidget*>(frmMain->BitBtn1);
         const QImage shot = control->grab().toImage();
         QCOMPARE(shot.size(), QSize(68, 48));
-        const QImage picture = (down  ? PushPinDownPixmap(2)
-                                : pin ? PushPinPixmap(2)
-                                      : InfoPixmap(2))
+        auto* speedButton = static_cast<TSpeedButton*>(frmMain->spbAlwaysOnTop);
+        const QImage picture = (down  ? PushPinDownPixmap(DownFaceOf(speedButton), 2)
+                                : pin ? PushPinPixmap(FaceOf(speedButton), 2)
+                                      : InfoPixmap(FaceOf(frmMain->BitBtn1), 2))
                                    .toImage();
         QVERIFY(ContainsPicture(shot, picture));
     }

@@ -3,6 +3,7 @@
 // they are shown at, each painted at that size rather than blown up from a
 // small pixmap.
 
+#include "tests/ui/PictureSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include "ui/Pictures.h"
@@ -17,15 +18,20 @@ class TestPictures : public WindowTest {
     Q_OBJECT
 
 private:
-    // The picture painted directly at ratio, as a button wants it.
-    static QPixmap Painted(const QString& picture, qreal ratio) {
+    // The face of a light button, where no window gives one.
+    static inline const QColor LightFace{239, 239, 239};
+
+    // The picture painted directly at ratio, as a button of face (down:
+    // downFace) wants it.
+    static QPixmap Painted(const QString& picture, qreal ratio, const QColor& face = LightFace,
+                           const QColor& downFace = LightFace) {
         if (picture == QLatin1String("push_pin")) {
-            return PushPinPixmap(ratio);
+            return PushPinPixmap(face, ratio);
         }
         if (picture == QLatin1String("push_pin_down")) {
-            return PushPinDownPixmap(ratio);
+            return PushPinDownPixmap(downFace, ratio);
         }
-        return InfoPixmap(ratio);
+        return InfoPixmap(face, ratio);
     }
 
 private slots:
@@ -76,7 +82,11 @@ private slots:
         const QPixmap pixmap = icon.pixmap(size, ratio, QIcon::Normal, state);
         QCOMPARE(pixmap.size(), pixels);
         QCOMPARE(pixmap.devicePixelRatio(), ratio);
-        const QImage painted = Painted(picture, ratio).toImage();
+        auto* pinButton = static_cast<TSpeedButton*>(frmMain->spbAlwaysOnTop);
+        const QImage painted =
+            Painted(picture, ratio, pin ? FaceOf(pinButton) : FaceOf(frmMain->BitBtn1),
+                    DownFaceOf(pinButton))
+                .toImage();
         QCOMPARE(pixmap.toImage().convertToFormat(painted.format()), painted);
     }
 
@@ -107,13 +117,13 @@ private slots:
         QVERIFY(painted.toImage().convertToFormat(blownUp.format()) != blownUp);
     }
 
-    // The push-pin at scale 2 keeps its white background and its red head
-    // where the 30 x 20 picture has them.
+    // The push-pin at scale 2 keeps the button's face around it and its red
+    // head where the 30 x 20 picture has them.
     void pushPinAtScale2() {
-        const QImage pin = PushPinPixmap(2).toImage();
-        QCOMPARE(pin.pixelColor(0, 0), QColor(Qt::white));
-        QCOMPARE(pin.pixelColor(59, 39), QColor(Qt::white));
-        QVERIFY(pin.pixelColor(48, 20) != QColor(Qt::white)); // the pin's head
+        const QImage pin = PushPinPixmap(LightFace, 2).toImage();
+        QCOMPARE(pin.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(pin.pixelColor(59, 39).alpha(), 0);
+        QCOMPARE(pin.pixelColor(48, 20), QColor(200, 24, 24)); // the pin's head
     }
 
     // The push-pin pushed in, seen from above: no needle where the standing
@@ -126,10 +136,10 @@ private slots:
     }
     void pushPinDownShowsNoNeedle() {
         QFETCH(qreal, ratio);
-        const QImage up = PushPinPixmap(ratio).toImage();
-        const QImage down = PushPinDownPixmap(ratio).toImage();
+        const QImage up = PushPinPixmap(LightFace, ratio).toImage();
+        const QImage down = PushPinDownPixmap(LightFace.darker(130), ratio).toImage();
         const QPoint needle = QPoint(5, 10) * ratio;
-        QVERIFY(up.pixelColor(needle) != QColor(Qt::white)); // the standing pin's needle
+        QVERIFY(up.pixelColor(needle).alpha() > 128); // the standing pin's needle
         QCOMPARE(down.pixelColor(needle).alpha(), 0);
         QCOMPARE(down.pixelColor(QPoint(0, 0)).alpha(), 0);
         const QColor head = down.pixelColor(QPoint(15, 10) * ratio);

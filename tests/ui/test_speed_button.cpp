@@ -4,9 +4,6 @@
 
 #include "tests/ui/PictureSupport.h"
 
-#include "ui/Pictures.h"
-#include "ui/SpeedButton.h"
-
 #include <QApplication>
 #include <QTest>
 
@@ -31,7 +28,7 @@ private slots:
         FButton->setGeometry(8, 8, 34, 24);
         FButton->setCheckable(true);
         FButton->setFocusPolicy(Qt::NoFocus);
-        FButton->setIcon(PushPinIcon());
+        FButton->setIcon(PushPinIcon(FaceOf(FButton), DownFaceOf(FButton)));
         FButton->setIconSize(QSize(30, 20));
         FWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
@@ -51,8 +48,10 @@ private slots:
         QFETCH(bool, byClick);
         const QImage up = Shot();
         QCOMPARE(up.size(), QSize(34, 24));
-        QVERIFY(ContainsPicture(up, PushPinPixmap().toImage()));
-        QVERIFY(!ContainsPicture(up, PushPinDownPixmap().toImage()));
+        const QImage upPin = PushPinPixmap(FaceOf(FButton)).toImage();
+        const QImage downPin = PushPinDownPixmap(DownFaceOf(FButton)).toImage();
+        QVERIFY(ContainsPicture(up, upPin));
+        QVERIFY(!ContainsPicture(up, downPin));
 
         if (byClick) {
             QTest::mouseClick(FButton, Qt::LeftButton);
@@ -63,8 +62,8 @@ private slots:
         const QImage down = Shot();
         const int differing = PixelsDiffering(up, down, 0.15);
         QVERIFY2(differing >= 150, qPrintable(QStringLiteral("%1 of 816").arg(differing)));
-        QVERIFY(ContainsPicture(down, PushPinDownPixmap().toImage()));
-        QVERIFY(!ContainsPicture(down, PushPinPixmap().toImage()));
+        QVERIFY(ContainsPicture(down, downPin));
+        QVERIFY(!ContainsPicture(down, upPin));
         // Sunk: the face a clearly darker shade, a shadow along the top edge.
         const QColor face = FButton->DownFaceColor();
         QCOMPARE(down.pixelColor(5, 20).rgb(), face.rgb());
