@@ -143,7 +143,7 @@ TEST_P(OwnFolder, UsedOnlyWhenItAndTheWayToItPass) {
     const TLayout before = LayoutOf(r);
 
     auto open = [&] {
-        const TDescriptor held = OpenOwnFolder(want.string(), c.Missing, ::geteuid());
+        const THeldFolder held = OpenOwnFolder(want.string(), c.Missing, ::geteuid());
         struct stat st {};
         return held.Valid() && StatOf(held.Get(), st) && S_ISDIR(st.st_mode) ? 1 : 0;
     };

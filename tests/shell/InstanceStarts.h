@@ -53,7 +53,7 @@ public:
                          const QByteArray& activationToken = QByteArray())
         : FStart(
               [&] {
-                  TSingleInstance start(folder);
+                  TSingleInstance start(folder, ::geteuid());
                   return int(start.Claim(startupId, activationToken));
               },
               TChildOptions::Detached()) {
@@ -134,12 +134,12 @@ inline mode_t Mode(const std::string& path) {
 class TInstanceLockHolder {
 public:
     explicit TInstanceLockHolder(const std::string& folder)
-        : FFolder(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-          FLock(FFolder.Get(), InstanceProtocol::LockName) {}
+        : FLock(THeldFolder(TDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+                            ::geteuid()),
+                InstanceProtocol::LockName) {}
     TLockFile::TResult TryLock() { return FLock.TryLock(); }
 
 private:
-    TDescriptor FFolder;
     TLockFile FLock;
 };
 

@@ -496,7 +496,7 @@ void TestRuntimeFolder::choice() {
 
     // In it the instance is one: the first start runs, the next asks it to
     // come forward; the socket and the lock are at the folder's own bytes.
-    TSingleInstance first(folder);
+    TSingleInstance first(folder, ::geteuid());
     first.SetIdleTime(100);
     QCOMPARE(ClaimName(first.Claim()), ClaimName(TClaim::Primary));
     QVERIFY(S_ISSOCK(Mode(folder + "/TfrmMain")));
@@ -565,7 +565,7 @@ void TestRuntimeFolder::rootWithTheUsersEnvironmentLeavesNothingOfRoots() {
                 const std::string folder = ChooseRuntimeFolder(users);
                 if (folder != expected)
                     return 1;
-                TSingleInstance first(folder);
+                TSingleInstance first(folder, ::geteuid());
                 return first.Claim() == TClaim::Primary ? 0 : 2;
             },
             TChildOptions::AsUser(kUser));
@@ -643,7 +643,7 @@ void TestRuntimeFolder::placesOfThisProcess() {
     qputenv("XDG_RUNTIME_DIR", "/run/somewh\xe9re");
     qputenv("XDG_CACHE_HOME", "/cache/somewhere");
 
-    const TRuntimeFolderPlaces places = RuntimeFolderPlaces();
+    const TRuntimeFolderPlaces places = RuntimeFolderPlaces(::geteuid());
 
     for (const auto& [name, value] : saved)
         value.first ? qputenv(name.c_str(), value.second) : qunsetenv(name.c_str());

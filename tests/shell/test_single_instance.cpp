@@ -197,7 +197,7 @@ private slots:
     void onlyTheExactRequestIsTaken_data();
     void onlyTheExactRequestIsTaken();
     void moreClientsThanReadersAreAllServed();
-    void clientBeyondTheReadersWaitsItsTurn();
+    void floodOfSilentClientsKeepsNoStartWaiting();
     void startWithoutAnswer_data();
     void startWithoutAnswer();
 
@@ -221,7 +221,7 @@ void TestSingleInstance::cleanup() {
 }
 
 std::unique_ptr<TSingleInstance> TestSingleInstance::StartFirst() {
-    auto first = std::make_unique<TSingleInstance>(Folder());
+    auto first = std::make_unique<TSingleInstance>(Folder(), ::geteuid());
     first->SetIdleTime(100);
     if (first->Claim() != TClaim::Primary)
         return nullptr;
@@ -232,7 +232,7 @@ std::unique_ptr<TSingleInstance> TestSingleInstance::StartFirst() {
 void TestSingleInstance::firstStartClaimsTheMark() {
     // State: nothing runs. Action: claim. Expected: ours, a user-only socket
     // named after the mark, and the lock, a regular file of the user's.
-    TSingleInstance first(Folder());
+    TSingleInstance first(Folder(), ::geteuid());
     QCOMPARE(first.Claim(), TClaim::Primary);
     QCOMPARE(first.SocketPath(), Folder() + "/TfrmMain");
     QCOMPARE(first.LockPath(), Folder() + "/TfrmMain.lock");
@@ -265,7 +265,7 @@ void TestSingleInstance::closingLeavesNoSocketOrLock() {
     QCOMPARE(Entries(FDir->path()), QStringList());
 
     // The next start runs.
-    TSingleInstance next(Folder());
+    TSingleInstance next(Folder(), ::geteuid());
     QCOMPARE(next.Claim(), TClaim::Primary);
 }
 
@@ -411,7 +411,7 @@ void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
     other.close();
 
     {
-        TSingleInstance first(Folder());
+        TSingleInstance first(Folder(), ::geteuid());
         QCOMPARE(first.Claim(), TClaim::Unavailable);
     }
     QVERIFY(other.open(QIODevice::ReadOnly));
@@ -420,10 +420,10 @@ void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
 }
 
 void TestSingleInstance::noFolderMeansNoMark() {
-    TSingleInstance first{std::string()};
+    TSingleInstance first{std::string(), ::geteuid()};
     QCOMPARE(first.Claim(), TClaim::Unavailable);
     // A folder whose socket path does not fit into a socket address.
-    TSingleInstance deep(Folder() + "/" + std::string(120, 'd'));
+    TSingleInstance deep(Folder() + "/" + std::string(120, 'd'), ::geteuid());
     QCOMPARE(deep.Claim(), TClaim::Unavailable);
 }
 
@@ -638,37 +638,33 @@ void TestSingleInstance::moreClientsThanReadersAreAllServed() {
     }
 }
 
-void TestSingleInstance::clientBeyondTheReadersWaitsItsTurn() {
-    // State: as many silent clients as the instance reads at once, kept
-    // (the instance would drop them only after a minute).
-    TSingleInstance first(Folder());
-    first.SetIdleTime(60000);
+void TestSingleInstance::floodOfSilentClientsKeepsNoStartWaiting() {
+    // State: the instance would keep a silent client for ten minutes, and
+    // 300 of them are connected and stay open (the old limit of eight read
+    // at once would have kept a start waiting for hours behind them).
+    TSingleInstance first(Folder(), ::geteuid());
+    first.SetIdleTime(10 * 60 * 1000);
     QCOMPARE(first.Claim(), TClaim::Primary);
     first.Listen();
     QSignalSpy raised(&first, &TSingleInstance::ActivationRequested);
+    constexpr int kFlood = 300;
     std::vector<int> silent;
-    for (int i = 0; i < TSingleInstance::MaxClients; ++i) {
+    for (int i = 0; i < kFlood; ++i) {
         silent.push_back(ConnectTo(first.SocketPath()));
         QVERIFY(silent.back() >= 0);
     }
-    // Action: one more client sends the request.
-    const int client = ConnectTo(first.SocketPath());
-    QVERIFY(client >= 0);
-    SendAll(client, RequestFor(QByteArray()));
-    ::shutdown(client, SHUT_WR);
-    // Expected: it is not read while every reader is busy...
-    QTest::qWait(500);
-    QCOMPARE(raised.count(), 0);
-    // ... and is served as soon as one of them is done.
-    ::close(silent.back());
-    silent.pop_back();
-    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 5000);
-    QByteArray answer;
-    QTRY_VERIFY_WITH_TIMEOUT(ClosedByPeer(client, &answer), 5000);
-    QCOMPARE(answer, QByteArray(Answer));
-    ::close(client);
-    for (int fd : silent)
+    // Action: a second start. Expected: it is answered (within the helper's
+    // deadline, far below one idle time), and of the flood no more than the
+    // readers are still kept once it has been.
+    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(raised.count(), 1);
+    int kept = 0;
+    for (int fd : silent) {
+        if (!ClosedByPeer(fd))
+            ++kept;
         ::close(fd);
+    }
+    QVERIFY2(kept <= TSingleInstance::MaxClients, qPrintable(QString::number(kept)));
 }
 
 void TestSingleInstance::startWithoutAnswer_data() {
@@ -733,7 +729,7 @@ void TestSingleInstance::startWithoutAnswer() {
             QCOMPARE(held->TryLock(), TLockFile::TResult::Locked);
         }
     } else {
-        first = std::make_unique<TSingleInstance>(folder);
+        first = std::make_unique<TSingleInstance>(folder, ::geteuid());
         QCOMPARE(first->Claim(), TClaim::Primary);
         if (situation != "instance listening late")
             first->Listen();
