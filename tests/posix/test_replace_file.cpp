@@ -488,31 +488,37 @@ TEST_F(Leftovers, LookReadsNoMoreEntriesThanTheBound) {
     EXPECT_EQ(work.Looked, 0u);
 }
 
-// A killed writer's temporary in a sticky shared folder beside 1,000
-// lookalikes of another user's: the first save removes it, whatever the
-// order of the listing, and the lookalikes stay. The user is a value: the
-// files are given to the two users, and no process plays either.
-TEST_F(Leftovers, DeadTemporaryGoesDespiteOtherUsersLookalikes) {
+// Four killed writers' temporaries in a sticky shared folder amid 1,000
+// lookalikes of another user's: the first save removes all four, whatever
+// the order of the listing (among 1,004 names, the first 16 that look right
+// would hold all four only by a rare chance), and the lookalikes stay. The
+// user is a value: the files are given to the two users, and no process
+// plays either.
+TEST_F(Leftovers, DeadTemporariesGoDespiteOtherUsersLookalikes) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give files to two other users";
     const fs::path shared = Folder() / "shared";
     MakeFolder(shared, 0, 01777);
     constexpr int kLookalikes = 1000;
+    std::vector<fs::path> dead;
     for (int i = 0; i < kLookalikes; ++i) {
+        if (i % 250 == 125) {
+            dead.push_back(shared / TemporaryName("numerka.ini", (0xdeadull << 40) + i));
+            WriteFile(dead.back(), "[S]\nA=");
+            ASSERT_EQ(::chown(dead.back().c_str(), kPlainUser, kPlainUser), 0);
+        }
         const fs::path p = shared / TemporaryName("numerka.ini", static_cast<uint64_t>(i));
         WriteFile(p, "");
         ASSERT_EQ(::chown(p.c_str(), kOtherUser, kOtherUser), 0);
     }
-    const fs::path dead = shared / TemporaryName("numerka.ini", 0xdeadull << 40);
-    WriteFile(dead, "[S]\nA=");
-    ASSERT_EQ(::chown(dead.c_str(), kPlainUser, kPlainUser), 0);
 
     const THeldFolder folder(TDescriptor(::open(shared.c_str(), O_PATH | O_DIRECTORY)), kPlainUser);
     const TCleanupWork work = RemoveDeadTemporaries(folder, "numerka.ini");
-    EXPECT_FALSE(fs::exists(dead)) << "the dead temporary was left";
-    EXPECT_EQ(work.Removed, 1u);
-    EXPECT_EQ(work.CandidatesExamined, 1u) << "only the user's own entry is a candidate";
-    EXPECT_EQ(work.Looked, static_cast<size_t>(kLookalikes) + 1);
+    for (const fs::path& p : dead)
+        EXPECT_FALSE(fs::exists(p)) << p << " was left";
+    EXPECT_EQ(work.Removed, dead.size());
+    EXPECT_EQ(work.CandidatesExamined, dead.size()) << "only the user's own are candidates";
+    EXPECT_EQ(work.Looked, kLookalikes + dead.size());
     EXPECT_EQ(Names(shared).size(), static_cast<size_t>(kLookalikes));
 }
 

@@ -62,6 +62,17 @@ public:
     explicit TOtherStart(const QString& folder, const QByteArray& startupId = QByteArray(),
                          const QByteArray& activationToken = QByteArray())
         : TOtherStart(Native(folder), startupId, activationToken) {}
+    // A start as the program makes it: its folders looked at once from the
+    // places, in the child.
+    explicit TOtherStart(const TRuntimeFolderPlaces& places)
+        : FStart(
+              [&] {
+                  TSingleInstance start{TRuntimeFolders(places)};
+                  return int(start.Claim());
+              },
+              TChildOptions::Detached()) {
+        FStarted.start();
+    }
 
     // True once the start has its claim's result and has ended.
     bool Done() {

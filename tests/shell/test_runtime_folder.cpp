@@ -8,12 +8,14 @@
 #include "tests/shell/InstanceStarts.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -395,6 +397,9 @@ private slots:
     void candidatesInOrder();
     void rootWithTheUsersEnvironmentLeavesNothingOfRoots();
     void anotherUsersFlippingLinkNeverSplitsTheInstance();
+    void nameTakenFirstThenFreedNeverSplitsTheInstance_data();
+    void nameTakenFirstThenFreedNeverSplitsTheInstance();
+    void startsAtTheSameMomentWhileNamesFlipNeverBothRun();
     void placesOfThisProcess_data();
     void placesOfThisProcess();
 
@@ -606,6 +611,126 @@ void TestRuntimeFolder::anotherUsersFlippingLinkNeverSplitsTheInstance() {
     for (int i = 0; i < 200; ++i)
         QCOMPARE(QByteArray::fromStdString(ChooseRuntimeFolder(s.Places)),
                  QByteArray::fromStdString(s.OwnTemp));
+    QVERIFY(!flipper.Done());
+}
+
+void TestRuntimeFolder::nameTakenFirstThenFreedNeverSplitsTheInstance_data() {
+    QTest::addColumn<bool>("linkedCache");
+    // XDG_CACHE_HOME names a folder made when missing in the sticky
+    // temporary folder.
+    QTest::newRow("cache_home_in_sticky_folder") << false;
+    // ~/.cache is the user's link into the sticky temporary folder, to a
+    // folder made when missing.
+    QTest::newRow("cache_linked_into_sticky_folder") << true;
+}
+
+void TestRuntimeFolder::nameTakenFirstThenFreedNeverSplitsTheInstance() {
+    QFETCH(bool, linkedCache);
+    if (::geteuid() != 0)
+        QSKIP(NeedsRoot);
+    // State: the user's cache is a free name in the sticky temporary folder,
+    // and another user has taken it first (their folder there).
+    TScene s = Scene();
+    const std::string name = s.TempPath + "/eva-cache";
+    if (linkedCache) {
+        s.Home();
+        s.Check(MakeLink(name, s.HomePath + "/.cache"));
+    } else {
+        s.Places.XdgCacheHome = name;
+    }
+    s.Check(MakeFolder(name, 0755) && ::chown(name.c_str(), Nobody, Nobody) == 0);
+    QVERIFY(s.Ok);
+
+    // Action: the first start runs; the other user gives the name up; a
+    // second start comes.
+    TSingleInstance first{TRuntimeFolders(s.Places)};
+    first.SetIdleTime(100);
+    QCOMPARE(ClaimName(first.Claim()), ClaimName(TClaim::Primary));
+    QCOMPARE(QByteArray::fromStdString(first.SocketPath()),
+             QByteArray::fromStdString(s.OwnTemp + "/TfrmMain"));
+    first.Listen();
+    QSignalSpy raised(&first, &TSingleInstance::ActivationRequested);
+    QCOMPARE(::rmdir(name.c_str()), 0);
+
+    // Expected: the second start makes the cache, but finds the first in
+    // the temporary folder and asks it to come forward.
+    TOtherStart second(s.Places);
+    QCOMPARE(second.Wait(), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(raised.count(), 1);
+    QVERIFY(S_ISDIR(Mode(name + "/numerka")));
+}
+
+void TestRuntimeFolder::startsAtTheSameMomentWhileNamesFlipNeverBothRun() {
+    if (::geteuid() != 0)
+        QSKIP(NeedsRoot);
+    // State: rounds of their own, each a sticky temporary folder where the
+    // user's cache is made when missing (XDG_CACHE_HOME), and numerka-<uid>
+    // too; another user takes and gives up the cache's name, again and
+    // again, so that two starts at the same moment may see it differently.
+    constexpr int kRounds = 30;
+    TScene s = Scene();
+    QVERIFY(s.Ok);
+    std::vector<TRuntimeFolderPlaces> rounds;
+    for (int i = 0; i < kRounds; ++i) {
+        TRuntimeFolderPlaces places = s.Places;
+        places.TempDir = s.TempPath + "/round-" + std::to_string(i);
+        places.XdgCacheHome = places.TempDir + "/eva-cache";
+        QVERIFY(MakeFolder(places.TempDir, 01777));
+        rounds.push_back(places);
+    }
+    TReadySignal flipping;
+    TChild flipper(
+        [&] {
+            if (!flipping.Signal())
+                return 1;
+            // The cache's name taken about half of the time (once the user
+            // has made a folder there, neither call can touch it).
+            for (;;)
+                for (const bool take : {true, false}) {
+                    for (const TRuntimeFolderPlaces& places : rounds)
+                        take ? ::mkdir(places.XdgCacheHome.c_str(), 0755)
+                             : ::rmdir(places.XdgCacheHome.c_str());
+                }
+        },
+        TChildOptions::AsUser(Nobody));
+    QVERIFY(flipping.Wait());
+
+    // Action: in each round two starts at the same moment; a start that
+    // runs holds a mark no other start that runs may hold at once, for a
+    // while, and ends.
+    const std::string mark = s.Dir + "/running";
+    QVERIFY(MakeFile(mark));
+    constexpr int kBothRan = 50;
+    auto start = [&](const TRuntimeFolderPlaces& places, useconds_t after) {
+        return [&, after] {
+            ::usleep(after);
+            TSingleInstance instance{TRuntimeFolders(places)};
+            const TClaim claim = instance.Claim();
+            if (claim != TClaim::Primary)
+                return int(claim);
+            const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                return kBothRan;
+            QThread::msleep(100);
+            ::close(fd); // before the instance ends
+            return int(claim);
+        };
+    };
+    int split = 0;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        // The second start a little later each round, up to a millisecond.
+        TChild a(start(rounds[i], 0), TChildOptions::Detached());
+        TChild b(start(rounds[i], useconds_t(i * 37 % 1000)), TChildOptions::Detached());
+        const int ra = a.WaitFor(std::chrono::seconds(20)),
+                  rb = b.WaitFor(std::chrono::seconds(20));
+        if (ra == kBothRan || rb == kBothRan)
+            ++split;
+        QVERIFY2(ra != TChild::kStillRunning && rb != TChild::kStillRunning,
+                 "a start waited for ever");
+    }
+
+    // Expected: never two at once.
+    QCOMPARE(split, 0);
     QVERIFY(!flipper.Done());
 }
 
