@@ -13,7 +13,7 @@
 // Qt-free.
 //
 //   THeldFolder folder(std::move(descriptor), user);
-//   TAtName lock = folder.MayAt(TUse::Lock, "TfrmMain.lock");
+//   TAtName lock = folder.MayAt(TUse::Lock, "app.lock");
 //   if (lock.Verdict == TVerdict::Refused) ...;      // not the user's file
 
 #include "posix/Descriptor.h"

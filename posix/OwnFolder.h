@@ -1,7 +1,6 @@
 #pragma once
-// Folders the program makes its own: the runtime folder that holds the
-// single instance's socket and lock and the settings writers' lock, and the
-// home above the user's cache.
+// Folders the program makes its own (private folders of the user's, for its
+// sockets and lock files), and a folder of the user's above one (a home).
 //
 // Threat model: another local user who made a folder of that name first (a
 // folder of theirs, or a link to one), who owns or may write a folder above

@@ -9,7 +9,7 @@
 // before it, so no path text is looked up twice; each link is judged by the
 // rule from fstat of the link itself and of its folder before it is
 // followed, and its target read from the very link judged. Links are
-// counted over the whole path as the kernel counts them (40 at most). For a
+// counted over the whole path as the kernel counts them (kWalkMaxLinks). For a
 // folder the program makes its own, every folder met on the way, "/" and
 // the targets of links included, must pass the rule too.
 // Qt-free.
@@ -48,7 +48,7 @@ struct TWalkRules {
     bool MakeMissingFolders = false;
 };
 
-// The rules of a plain walk (to the settings file) for `user`.
+// The rules of a plain walk (to a file the program was given) for `user`.
 inline TWalkRules WalkRulesFor(uid_t user) {
     TWalkRules rules;
     rules.User = user;
@@ -61,8 +61,8 @@ inline TWalkRules WalkRulesFor(uid_t user) {
 // with errno, when a folder on the way is missing (ENOENT) or refused
 // (EACCES), a link is refused (EACCES), there are more than kWalkMaxLinks of
 // them (ELOOP), or something on the way is not a folder (ENOTDIR).
-//   Walk("/home/eva/.local/bin/numerka.ini", rules, entry)
-//     -> entry.Folder holds /home/eva/.local/bin, entry.Name "numerka.ini"
+//   Walk("/home/eva/.local/bin/app.ini", rules, entry)
+//     -> entry.Folder holds /home/eva/.local/bin, entry.Name "app.ini"
 bool Walk(const std::filesystem::path& path, const TWalkRules& rules, TWalkedEntry& entry);
 
 // Opens the regular file that `entry` holds, with `flags` (O_RDONLY or

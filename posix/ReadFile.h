@@ -1,5 +1,5 @@
 #pragma once
-// Opening a file the program was given by path (the settings file) to read it.
+// Opening a file the program was given by path to read it.
 //
 // Threat model: other local users who plant links or files of theirs on the
 // path or at its end, swap a file for a FIFO while the program looks, or

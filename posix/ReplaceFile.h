@@ -1,7 +1,6 @@
 #pragma once
-// Replacing a file the program was given by path (the settings file) with a
-// new content, safely: never cut off, never through a link or into a file the
-// rule refuses, never two writers of the user's at once.
+// Replacing a file the program was given by path with a new content, safely: never cut off, never
+// through a link or into a file the rule refuses, never two writers of the user's at once.
 //
 // Threat model: a crash or a full disk in the middle of a write; two copies
 // of the program closing together; other local users who own folders on the

@@ -15,7 +15,7 @@
 namespace {
 
 // Temporary files are named after the file they replace, with a marker and
-// a random number: ".numerka.ini.tmp-numerka-00c0ffee12345678".
+// a random number: ".app.ini.tmp-numerka-00c0ffee12345678".
 constexpr char kTempMarker[] = ".tmp-numerka-";
 constexpr size_t kTempDigits = 16; // hexadecimal, lowercase: 64 random bits
 constexpr char kHexDigits[] = "0123456789abcdef";

@@ -27,8 +27,8 @@
 
 // The temporary of a write to `fileName`: "." + fileName (its first 200
 // bytes) + ".tmp-numerka-" + `number` as 16 lowercase hexadecimal digits:
-//   TemporaryName("numerka.ini", 0)     -> ".numerka.ini.tmp-numerka-0000000000000000"
-//   TemporaryName("numerka.ini", 0xbeef) -> ".numerka.ini.tmp-numerka-000000000000beef"
+//   TemporaryName("app.ini", 0)      -> ".app.ini.tmp-numerka-0000000000000000"
+//   TemporaryName("app.ini", 0xbeef) -> ".app.ini.tmp-numerka-000000000000beef"
 std::string TemporaryName(std::string_view fileName, uint64_t number);
 // Whether a folder entry has exactly that pattern; only such entries are ever
 // removed as temporaries of killed writers.
