@@ -31,7 +31,7 @@ using SharedMachine = TestFolder;
 // the temporary: refused (the rename would replace it all the same), and left
 // as it was; reading it is fine.
 TEST_F(SharedMachine, FileTheUserMayNotWriteIsRefused) {
-    const std::string missing = MissingForOtherUsers();
+    const std::string missing = OpenToOtherUsers();
     if (!missing.empty())
         GTEST_SKIP() << missing;
     const fs::path app = Folder() / "app", file = app / "numerka.ini";
@@ -55,8 +55,8 @@ TEST_F(SharedMachine, FileTheUserMayNotWriteIsRefused) {
 // instead of hanging it).
 TEST_F(SharedMachine, LockOnTheFolderMakesNoWriteWait) {
     const bool root = ::geteuid() == 0;
-    if (root && !MissingForOtherUsers().empty())
-        GTEST_SKIP() << MissingForOtherUsers();
+    if (root && !OpenToOtherUsers().empty())
+        GTEST_SKIP() << OpenToOtherUsers();
     ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
     WriteFile(Ini(), "first");
     TReadySignal ready;
@@ -439,8 +439,8 @@ TEST_F(Leftovers, KilledWritersTemporariesGoWithTheNextSave) {
 // candidates; the lookalikes stay.
 TEST_F(Leftovers, LookalikesCostASaveABoundedLook) {
     const bool root = ::geteuid() == 0;
-    if (root && !MissingForOtherUsers().empty())
-        GTEST_SKIP() << MissingForOtherUsers();
+    if (root && !OpenToOtherUsers().empty())
+        GTEST_SKIP() << OpenToOtherUsers();
     const fs::path shared = Folder() / "shared", file = shared / "numerka.ini";
     MakeFolder(shared, 0, 01777);
     constexpr int kLookalikes = 200000;

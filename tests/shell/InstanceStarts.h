@@ -5,7 +5,7 @@
 #include "posix/LockFile.h"
 #include "shell/InstanceProtocol.h"
 #include "shell/SingleInstance.h"
-#include "tests/shell/OtherUser.h"
+#include "tests/support/OtherUsers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -127,18 +127,10 @@ inline struct stat Info(const QString& path) {
     return info;
 }
 
-inline mode_t Mode(const QString& path) {
-    return Info(path).st_mode;
-}
-
 inline struct stat Info(const std::string& path) {
     struct stat info {};
     ::lstat(path.c_str(), &info);
     return info;
-}
-
-inline mode_t Mode(const std::string& path) {
-    return Info(path).st_mode;
 }
 
 // The instance lock held in a folder as another start of the program holds it.

@@ -77,7 +77,7 @@ class OtherUsers : public TestFolder {
 protected:
     void SetUp() override {
         TestFolder::SetUp();
-        const std::string missing = MissingForOtherUsers();
+        const std::string missing = OpenToOtherUsers();
         if (!missing.empty())
             GTEST_SKIP() << missing;
         // A team folder: root's, sticky and writable by the team's group,

@@ -24,19 +24,6 @@ using namespace InstanceStarts;
 
 namespace {
 
-bool MakeFolder(const std::string& path, mode_t mode) {
-    return ::mkdir(path.c_str(), mode) == 0 && ::chmod(path.c_str(), mode) == 0;
-}
-
-bool MakeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && ::close(fd) == 0;
-}
-
-bool MakeLink(const std::string& target, const std::string& path) {
-    return ::symlink(target.c_str(), path.c_str()) == 0;
-}
-
 // What another user leaves at a path. The folder holding it must let them in.
 enum class TTheirs { Folder, FullFolder, Link, File };
 
@@ -119,7 +106,7 @@ struct TChoiceCase {
     const char* Name;
     void (*Setup)(TScene& s);
     TTaken Expected;
-    bool NeedsRoot; // plants another user's entries
+    bool kNeedsRoot; // plants another user's entries
 };
 
 const TChoiceCase kChoiceCases[] = {
@@ -294,7 +281,7 @@ const TChoiceCase kChoiceCases[] = {
     {"home_of_another_user",
      [](TScene& s) {
          s.Home();
-         s.Check(::chown(s.HomePath.c_str(), Nobody, Nobody) == 0);
+         s.Check(::chown(s.HomePath.c_str(), kOtherUser, kOtherUser) == 0);
      },
      TTaken::Temp, true},
     {"home_missing_in_sticky_folder_with_their_link",
@@ -444,8 +431,8 @@ void TestRuntimeFolder::choice_data() {
 
 void TestRuntimeFolder::choice() {
     QFETCH(const TChoiceCase*, row);
-    if (row->NeedsRoot && ::geteuid() != 0)
-        QSKIP(NeedsRoot);
+    if (row->kNeedsRoot && ::geteuid() != 0)
+        QSKIP(kNeedsRoot);
 
     // State: the places as the row makes them.
     TScene s = Scene();
@@ -504,8 +491,8 @@ void TestRuntimeFolder::choice() {
     TSingleInstance first(folder, ::geteuid());
     first.SetIdleTime(100);
     QCOMPARE(ClaimName(first.Claim()), ClaimName(TClaim::Primary));
-    QVERIFY(S_ISSOCK(Mode(folder + "/TfrmMain")));
-    QVERIFY(S_ISREG(Mode(folder + "/TfrmMain.lock")));
+    QVERIFY(S_ISSOCK(Info(folder + "/TfrmMain").st_mode));
+    QVERIFY(S_ISREG(Info(folder + "/TfrmMain.lock").st_mode));
     first.Listen();
     QSignalSpy raised(&first, &TSingleInstance::ActivationRequested);
     QCOMPARE(OtherStart(ChooseRuntimeFolder(s.Places)), ClaimName(TClaim::AlreadyRunning));
@@ -535,7 +522,7 @@ void TestRuntimeFolder::candidatesInOrder() {
 
 void TestRuntimeFolder::rootWithTheUsersEnvironmentLeavesNothingOfRoots() {
     if (::geteuid() != 0)
-        QSKIP(NeedsRoot);
+        QSKIP(kNeedsRoot);
     // State: the user's home and the places of the user's environment
     // (XDG_RUNTIME_DIR and XDG_CACHE_HOME in the home), as sudo -E keeps them.
     constexpr uid_t kUser = 65533;
@@ -580,7 +567,7 @@ void TestRuntimeFolder::rootWithTheUsersEnvironmentLeavesNothingOfRoots() {
 
 void TestRuntimeFolder::anotherUsersFlippingLinkNeverSplitsTheInstance() {
     if (::geteuid() != 0)
-        QSKIP(NeedsRoot);
+        QSKIP(kNeedsRoot);
     // State: the home is a free name in a sticky folder; another user flips
     // a link there between a folder of theirs and a folder of the user's,
     // each with a private .cache/numerka in it.
@@ -603,7 +590,7 @@ void TestRuntimeFolder::anotherUsersFlippingLinkNeverSplitsTheInstance() {
                                 RENAME_EXCHANGE) != 0)
                     return 2;
         },
-        TChildOptions::AsUser(Nobody));
+        TChildOptions::AsUser(kOtherUser));
     QVERIFY(flipping.Wait());
 
     // Action: many starts choose while the link flips. Expected: each takes
@@ -627,7 +614,7 @@ void TestRuntimeFolder::nameTakenFirstThenFreedNeverSplitsTheInstance_data() {
 void TestRuntimeFolder::nameTakenFirstThenFreedNeverSplitsTheInstance() {
     QFETCH(bool, linkedCache);
     if (::geteuid() != 0)
-        QSKIP(NeedsRoot);
+        QSKIP(kNeedsRoot);
     // State: the user's cache is a free name in the sticky temporary folder,
     // and another user has taken it first (their folder there).
     TScene s = Scene();
@@ -638,7 +625,7 @@ void TestRuntimeFolder::nameTakenFirstThenFreedNeverSplitsTheInstance() {
     } else {
         s.Places.XdgCacheHome = name;
     }
-    s.Check(MakeFolder(name, 0755) && ::chown(name.c_str(), Nobody, Nobody) == 0);
+    s.Check(MakeFolder(name, 0755) && ::chown(name.c_str(), kOtherUser, kOtherUser) == 0);
     QVERIFY(s.Ok);
 
     // Action: the first start runs; the other user gives the name up; a
@@ -657,12 +644,12 @@ void TestRuntimeFolder::nameTakenFirstThenFreedNeverSplitsTheInstance() {
     TOtherStart second(s.Places);
     QCOMPARE(second.Wait(), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
-    QVERIFY(S_ISDIR(Mode(name + "/numerka")));
+    QVERIFY(S_ISDIR(Info(name + "/numerka").st_mode));
 }
 
 void TestRuntimeFolder::startsAtTheSameMomentWhileNamesFlipNeverBothRun() {
     if (::geteuid() != 0)
-        QSKIP(NeedsRoot);
+        QSKIP(kNeedsRoot);
     // State: rounds of their own, each a sticky temporary folder where the
     // user's cache is made when missing (XDG_CACHE_HOME), and numerka-<uid>
     // too; another user takes and gives up the cache's name, again and
@@ -692,7 +679,7 @@ void TestRuntimeFolder::startsAtTheSameMomentWhileNamesFlipNeverBothRun() {
                              : ::rmdir(places.XdgCacheHome.c_str());
                 }
         },
-        TChildOptions::AsUser(Nobody));
+        TChildOptions::AsUser(kOtherUser));
     QVERIFY(flipping.Wait());
 
     // Action: in each round two starts at the same moment; a start that

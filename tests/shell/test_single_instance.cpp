@@ -236,9 +236,9 @@ void TestSingleInstance::firstStartClaimsTheMark() {
     QCOMPARE(first.Claim(), TClaim::Primary);
     QCOMPARE(first.SocketPath(), Folder() + "/TfrmMain");
     QCOMPARE(first.LockPath(), Folder() + "/TfrmMain.lock");
-    QVERIFY(S_ISSOCK(Mode(first.SocketPath())));
-    QCOMPARE(Mode(first.SocketPath()) & 077, mode_t(0));
-    QVERIFY(S_ISREG(Mode(first.LockPath())));
+    QVERIFY(S_ISSOCK(Info(first.SocketPath()).st_mode));
+    QCOMPARE(Info(first.SocketPath()).st_mode & 077, mode_t(0));
+    QVERIFY(S_ISREG(Info(first.LockPath()).st_mode));
     QCOMPARE(Info(first.LockPath()).st_uid, ::geteuid());
 }
 
@@ -281,7 +281,7 @@ void TestSingleInstance::closingLeavesASocketThatReplacedItsOwn() {
 
     // Action: the instance closes. Expected: the other socket stays.
     first->StopAccepting();
-    QVERIFY(S_ISSOCK(Mode(path)));
+    QVERIFY(S_ISSOCK(Info(path).st_mode));
     QCOMPARE(Info(path).st_ino, other);
 }
 
@@ -439,7 +439,7 @@ void TestSingleInstance::noLockFileMeansNoMark_data() {
 void TestSingleInstance::noLockFileMeansNoMark() {
     QFETCH(QString, lock);
     if (lock.startsWith("their") && ::geteuid() != 0)
-        QSKIP(NeedsRoot);
+        QSKIP(kNeedsRoot);
     const QByteArray path = QFile::encodeName(LockPath());
     if (lock == "full folder" || lock == "their full folder") {
         auto make = [&] {
@@ -460,14 +460,14 @@ void TestSingleInstance::noLockFileMeansNoMark() {
     } else {
         QCOMPARE(::mkfifo(path.constData(), 0600), 0);
     }
-    const mode_t before = Mode(LockPath());
+    const mode_t before = Info(LockPath()).st_mode;
 
     // Action: starts, one after the other. Expected: each runs on its own at
     // once (as with no usable folder), never waiting for a lock it cannot
     // take; what stands there stays as it was.
     for (int i = 0; i < 2; ++i)
         QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::Unavailable));
-    QCOMPARE(Mode(LockPath()), before);
+    QCOMPARE(Info(LockPath()).st_mode, before);
     QVERIFY(!QFile::exists(FDir->path() + "/TfrmMain"));
 }
 

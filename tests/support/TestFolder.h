@@ -3,7 +3,7 @@
 // folder for its writes (as the program's runtime folder), small file
 // helpers, and the other local users of a shared machine. Qt-free.
 
-#include "tests/support/ChildProcess.h"
+#include "tests/support/OtherUsers.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 
 class TestFolder : public ::testing::Test {
 public:
-    // Another user (a planter of links and files), and the user who runs the
-    // program in a child process, besides root; and a group they share, as
-    // in a team folder.
-    static constexpr uid_t kOtherUser = 65534;
-    static constexpr uid_t kPlainUser = 65533;
-    static constexpr gid_t kTeamGroup = 65531;
-
-protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "numerka-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -84,9 +76,14 @@ protected:
         ::lstat(p.c_str(), &st);
         return st;
     }
-    // Makes a folder with exactly this owner and mode.
+    // Makes a folder (and the folders above it) with exactly this owner and
+    // mode (tests/support/OtherUsers.h makes it).
     static void MakeFolder(const fs::path& p, uid_t owner, mode_t mode, gid_t group = 0) {
-        fs::create_directories(p);
+        if (p.has_parent_path())
+            fs::create_directories(p.parent_path());
+        ASSERT_TRUE(fs::is_directory(p) ||
+                    ::MakeFolder(p, mode, owner, group ? group : static_cast<gid_t>(owner)))
+            << p;
         ASSERT_EQ(::chown(p.c_str(), owner, group ? group : owner), 0) << p;
         ASSERT_EQ(::chmod(p.c_str(), mode), 0) << p;
     }
@@ -105,9 +102,10 @@ protected:
             TChildOptions::AsUser(uid, std::move(groups)));
     }
 
-    // Root may give files to other users, and a child may become kPlainUser;
-    // otherwise a reason to skip. Opens the test folder to other users.
-    std::string MissingForOtherUsers() const {
+    // Opens the test folder to other users, and checks that root may give
+    // files to them and a child may become kPlainUser: "" then, otherwise the
+    // reason to skip.
+    std::string OpenToOtherUsers() const {
         if (::geteuid() != 0)
             return "needs root to give links to other users (CI runs as root)";
         if (::chmod(FFolder.c_str(), 0755) != 0)
