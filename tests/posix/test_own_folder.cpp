@@ -141,12 +141,17 @@ TEST_P(OwnFolder, UsedOnlyWhenItAndTheWayToItPass) {
     const fs::path want = r / c.Want;
     const TLayout before = LayoutOf(r);
 
-    auto open = [&] {
-        const THeldFolder held = OpenOwnFolder(want.string(), c.Missing, ::geteuid());
+    auto open = [&](uid_t as) {
+        const THeldFolder held = OpenOwnFolder(want.string(), c.Missing, as);
         struct stat st {};
         return held.Valid() && StatOf(held.Get(), st) && S_ISDIR(st.st_mode) ? 1 : 0;
     };
-    const int used = c.AsRoot ? open() : RunAsUser(kUser, open);
+    // The user is a value: a look that makes nothing is asked for the user
+    // from here; one that may make folders runs as the user, who must own
+    // what is made.
+    const int used = c.AsRoot || c.Missing == TMissing::Refuse
+                         ? open(user)
+                         : RunAsUser(kUser, [&] { return open(::geteuid()); });
     ASSERT_TRUE(used == 0 || used == 1) << used;
     EXPECT_EQ(used == 1, c.Used);
     if (c.Used) {
