@@ -6,8 +6,8 @@
 
 #include "shell/RuntimeFolder.h"
 #include "tests/shell/InstanceStarts.h"
+#include "tests/support/FreshFolder.h"
 
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cerrno>
@@ -394,14 +394,14 @@ private:
     // The scene of a row: the paths named, the temporary folder made.
     TScene Scene() const;
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TFreshFolder> FDir;
 };
 
 void TestRuntimeFolder::init() {
-    FDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(FDir->isValid());
+    FDir = std::make_unique<TFreshFolder>();
+    QVERIFY(FDir->Valid());
     // Other users may reach the places in the test's folder, as in /tmp.
-    QCOMPARE(::chmod(QFile::encodeName(FDir->path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(FDir->Path().c_str(), 0755), 0);
 }
 
 void TestRuntimeFolder::cleanup() {
@@ -410,7 +410,7 @@ void TestRuntimeFolder::cleanup() {
 
 TScene TestRuntimeFolder::Scene() const {
     TScene s;
-    s.Dir = Native(FDir->path());
+    s.Dir = FDir->Path().string();
     s.Places.User = ::geteuid();
     s.RuntimePath = s.Dir + "/run";
     s.CachePath = s.Dir + "/cache";

@@ -6,13 +6,13 @@
 #include "shell/InstanceProtocol.h"
 #include "shell/SingleInstance.h"
 #include "tests/shell/InstanceStarts.h"
+#include "tests/support/FreshFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -204,16 +204,17 @@ private slots:
 private:
     // A running instance in this test's folder, listening, with a short idle time.
     std::unique_ptr<TSingleInstance> StartFirst();
-    QString LockPath() const { return FDir->path() + "/TfrmMain.lock"; }
+    QString LockPath() const { return Dir() + "/TfrmMain.lock"; }
     // The test's runtime folder, as the kernel's bytes.
-    std::string Folder() const { return Native(FDir->path()); }
+    std::string Folder() const { return FDir->Path().string(); }
+    QString Dir() const { return QFile::decodeName(FDir->Path().c_str()); }
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TFreshFolder> FDir;
 };
 
 void TestSingleInstance::init() {
-    FDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(FDir->isValid());
+    FDir = std::make_unique<TFreshFolder>();
+    QVERIFY(FDir->Valid());
 }
 
 void TestSingleInstance::cleanup() {
@@ -249,12 +250,12 @@ void TestSingleInstance::secondStartAsksTheFirstToComeForward() {
 
     // Action: a second start. Expected: it hands over the request, ends once
     // the first has acted on it, and makes nothing of its own.
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
-    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain", "TfrmMain.lock"}));
+    QCOMPARE(Entries(Dir()), QStringList({"TfrmMain", "TfrmMain.lock"}));
 
     // The first still answers after the second has gone.
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 2);
 }
 
@@ -262,7 +263,7 @@ void TestSingleInstance::closingLeavesNoSocketOrLock() {
     auto first = StartFirst();
     QVERIFY(first);
     first.reset();
-    QCOMPARE(Entries(FDir->path()), QStringList());
+    QCOMPARE(Entries(Dir()), QStringList());
 
     // The next start runs.
     TSingleInstance next(Folder(), ::geteuid());
@@ -293,7 +294,7 @@ void TestSingleInstance::staleSocketOfCrashedRunIsReplaced() {
     auto first = StartFirst();
     QVERIFY(first);
     QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
 }
 
@@ -334,7 +335,7 @@ void TestSingleInstance::lockOfEndedProcessIsTakenOver() {
     // Expected: the next start runs at once, and answers the one after.
     auto first = StartFirst();
     QVERIFY(first);
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
 }
 
 void TestSingleInstance::startWaitsWhileTheLockIsHeld_data() {
@@ -371,7 +372,7 @@ void TestSingleInstance::startWaitsWhileTheLockIsHeld() {
     }
 
     // Action: a start; the holder lets go after a while.
-    TOtherStart start(FDir->path());
+    TOtherStart start(Dir());
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < releaseAfter) {
@@ -380,7 +381,7 @@ void TestSingleInstance::startWaitsWhileTheLockIsHeld() {
                  qPrintable("the start ended while the lock was held: " + start.Result()));
         QTest::qWait(20);
     }
-    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain.lock"}));
+    QCOMPARE(Entries(Dir()), QStringList({"TfrmMain.lock"}));
     held.reset();
     earlier.reset();
 
@@ -405,7 +406,7 @@ void TestSingleInstance::lockOfAnEarlierBuildIsRespected() {
 
 void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
     // State: a plain file named after the mark. Expected: no mark, and the file stays as it was.
-    QFile other(FDir->path() + "/TfrmMain");
+    QFile other(Dir() + "/TfrmMain");
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.write("not a socket");
     other.close();
@@ -416,7 +417,7 @@ void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
     }
     QVERIFY(other.open(QIODevice::ReadOnly));
     QCOMPARE(other.readAll(), QByteArray("not a socket"));
-    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain"}));
+    QCOMPARE(Entries(Dir()), QStringList({"TfrmMain"}));
 }
 
 void TestSingleInstance::noFolderMeansNoMark() {
@@ -450,12 +451,12 @@ void TestSingleInstance::noLockFileMeansNoMark() {
             QVERIFY(make());
         } else {
             // Left while the folder was open to everyone.
-            QCOMPARE(::chmod(QFile::encodeName(FDir->path()).constData(), 0777), 0);
+            QCOMPARE(::chmod(FDir->Path().c_str(), 0777), 0);
             QVERIFY(AsOtherUser(make));
-            QCOMPARE(::chmod(QFile::encodeName(FDir->path()).constData(), 0700), 0);
+            QCOMPARE(::chmod(FDir->Path().c_str(), 0700), 0);
         }
     } else if (lock == "link") {
-        QVERIFY(QFile(FDir->path() + "/target").open(QIODevice::WriteOnly));
+        QVERIFY(QFile(Dir() + "/target").open(QIODevice::WriteOnly));
         QCOMPARE(::symlink("target", path.constData()), 0);
     } else {
         QCOMPARE(::mkfifo(path.constData(), 0600), 0);
@@ -466,9 +467,9 @@ void TestSingleInstance::noLockFileMeansNoMark() {
     // once (as with no usable folder), never waiting for a lock it cannot
     // take; what stands there stays as it was.
     for (int i = 0; i < 2; ++i)
-        QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::Unavailable));
+        QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::Unavailable));
     QCOMPARE(Info(LockPath()).st_mode, before);
-    QVERIFY(!QFile::exists(FDir->path() + "/TfrmMain"));
+    QVERIFY(!QFile::exists(Dir() + "/TfrmMain"));
 }
 
 void TestSingleInstance::startupIdGoesWithTheRequest_data() {
@@ -509,7 +510,7 @@ void TestSingleInstance::startupIdGoesWithTheRequest() {
     QVERIFY(first);
     QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
 
-    QCOMPARE(OtherStart(FDir->path(), given, givenToken), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir(), given, givenToken), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
     QCOMPARE(raised.at(0).at(0).toByteArray(), received);
     QCOMPARE(raised.at(0).at(1).toByteArray(), receivedToken);
@@ -613,7 +614,7 @@ void TestSingleInstance::onlyTheExactRequestIsTaken() {
         QCOMPARE(raised.at(0).at(0).toByteArray(), startupId);
 
     // The instance still takes a proper request afterwards.
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), activations + 1);
 }
 
@@ -630,7 +631,7 @@ void TestSingleInstance::moreClientsThanReadersAreAllServed() {
     }
     // Action: a second start. Expected: it is queued, not lost, and served
     // once the silent clients have been dropped.
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
     for (int fd : silent) {
         QTRY_VERIFY_WITH_TIMEOUT(ClosedByPeer(fd), 5000);
@@ -656,7 +657,7 @@ void TestSingleInstance::floodOfSilentClientsKeepsNoStartWaiting() {
     // Action: a second start. Expected: it is answered (within the helper's
     // deadline, far below one idle time), and of the flood no more than the
     // readers are still kept once it has been.
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
     int kept = 0;
     for (int fd : silent) {

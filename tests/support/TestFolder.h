@@ -3,6 +3,7 @@
 // folder for its writes (as the program's runtime folder), small file
 // helpers, and the other local users of a shared machine. Qt-free.
 
+#include "tests/support/FreshFolder.h"
 #include "tests/support/OtherUsers.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,29 +26,20 @@ namespace fs = std::filesystem;
 class TestFolder : public ::testing::Test {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "numerka-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        FFolder = pattern;
-        std::string lockPattern = (fs::temp_directory_path() / "numerka-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(lockPattern.data()), nullptr); // 0700, the user's
-        FLockFolder = lockPattern;
+        FFolder.emplace("numerka-test");
+        ASSERT_TRUE(FFolder->Valid());
+        FLockFolder.emplace("numerka-run"); // 0700, the user's
+        ASSERT_TRUE(FLockFolder->Valid());
     }
     void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(FLockFolder, ignored);
-        // Read-only files and folders made by a test must not stop the cleanup.
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(FFolder, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (!it->is_symlink())
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(FFolder, ec);
+        FLockFolder.reset();
+        FFolder.reset();
     }
 
-    const fs::path& Folder() const { return FFolder; }
+    const fs::path& Folder() const { return FFolder->Path(); }
     // The writers' lock folder, private to the user.
-    const fs::path& LockFolder() const { return FLockFolder; }
-    fs::path Ini() const { return FFolder / "numerka.ini"; }
+    const fs::path& LockFolder() const { return FLockFolder->Path(); }
+    fs::path Ini() const { return Folder() / "numerka.ini"; }
 
     static void WriteFile(const fs::path& p, const std::string& bytes) {
         std::ofstream f(p, std::ios::binary | std::ios::trunc);
@@ -95,7 +88,7 @@ public:
                   std::vector<gid_t> groups = {}) const {
         return RunInChild(
             [&] {
-                if (::access(FFolder.c_str(), X_OK) != 0)
+                if (::access(Folder().c_str(), X_OK) != 0)
                     return TChild::kCannotBecomeUser;
                 return body();
             },
@@ -108,9 +101,9 @@ public:
     std::string OpenToOtherUsers() const {
         if (::geteuid() != 0)
             return "needs root to give links to other users (CI runs as root)";
-        if (::chmod(FFolder.c_str(), 0755) != 0)
+        if (::chmod(Folder().c_str(), 0755) != 0)
             return "the test folder cannot be opened to other users";
-        const fs::path probe = FFolder / "probe";
+        const fs::path probe = Folder() / "probe";
         fs::create_symlink("nowhere", probe);
         const bool given = ::lchown(probe.c_str(), kOtherUser, kOtherUser) == 0;
         const int error = errno;
@@ -123,6 +116,6 @@ public:
     }
 
 private:
-    fs::path FFolder;
-    fs::path FLockFolder;
+    std::optional<TFreshFolder> FFolder;
+    std::optional<TFreshFolder> FLockFolder;
 };
