@@ -16,11 +16,12 @@
 // qualify may differ between two starts, and each start holds every place
 // that qualifies, not only the first.
 //
-// Why two starts of the user never both become the instance (the claim,
-// shell/SingleInstance.h): a start takes the instance lock in every folder it
-// holds, in the fixed order of the places, and only then looks once more at
-// every place it does not hold; if one qualifies now, it holds it too and
-// takes its locks again from the first. It becomes the instance only when
+// Why two starts of the user (with the same places in their environment)
+// never both become the instance (the claim, shell/SingleInstance.h): a
+// start takes the instance lock in every folder it holds, in the fixed order
+// of the places, and only then looks once more at every place it does not
+// hold; if one qualifies now, it holds it too and takes its locks again from
+// the first. It becomes the instance only when
 // that last look found nothing new. Suppose starts A and B were both the
 // instance. No folder is held by both (its lock has one holder), so some
 // folder c of B's was, at A's last look, not yet qualifying, and some folder
