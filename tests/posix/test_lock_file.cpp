@@ -94,20 +94,15 @@ TEST_P(LockName, IsLockedOnlyWhenItIsTheUsersRegularFile) {
     case TAtLockName::OtherUsersFile:
     case TAtLockName::OtherUsersLink:
         if (::geteuid() != 0)
-            GTEST_SKIP() << "planting another user's entries needs root (CI runs as root)";
-        // Left while the folder was open to everyone.
-        ASSERT_EQ(::chmod(Folder().c_str(), 0777), 0);
+            GTEST_SKIP() << kNeedsRoot;
+        // Left while the folder was open to everyone: made here and given
+        // to them, with no process playing them.
         WriteFile(target, "target");
-        ASSERT_EQ(RunInChild(
-                      [&] {
-                          if (c.At == TAtLockName::OtherUsersLink)
-                              return ::symlink(target.c_str(), path.c_str()) == 0 ? 0 : 1;
-                          const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-                          return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
-                      },
-                      TChildOptions::AsUser(kOtherUser)),
-                  0);
-        ASSERT_EQ(::chmod(Folder().c_str(), 0700), 0);
+        if (c.At == TAtLockName::OtherUsersLink)
+            fs::create_symlink(target, path);
+        else
+            WriteFile(path, "");
+        ASSERT_EQ(::lchown(path.c_str(), kOtherUser, kOtherUser), 0);
         break;
     }
     const struct stat before = Info(path);
