@@ -24,23 +24,27 @@ using namespace InstanceStarts;
 
 namespace {
 
-// What another user leaves at a path. The folder holding it must let them in.
+// What another user leaves at a path: made here and given to them (no
+// process plays them).
 enum class TTheirs { Folder, FullFolder, Link, File };
 
 bool LeaveTheirs(TTheirs what, const std::string& path, const std::string& elsewhere = {}) {
-    return AsOtherUser([&] {
-        switch (what) {
-        case TTheirs::Folder:
-            return MakeFolder(path, 0777);
-        case TTheirs::FullFolder:
-            return MakeFolder(path, 0777) && MakeFile(path + "/inside");
-        case TTheirs::Link:
-            return MakeFolder(elsewhere, 0777) && MakeLink(elsewhere, path);
-        case TTheirs::File:
-            return MakeFile(path);
-        }
-        return false;
-    });
+    auto theirs = [](const std::string& p) {
+        return ::lchown(p.c_str(), kOtherUser, kOtherUser) == 0;
+    };
+    switch (what) {
+    case TTheirs::Folder:
+        return MakeFolder(path, 0777, kOtherUser, kOtherUser);
+    case TTheirs::FullFolder:
+        return MakeFolder(path, 0777, kOtherUser, kOtherUser) && MakeFile(path + "/inside") &&
+               theirs(path + "/inside");
+    case TTheirs::Link:
+        return MakeFolder(elsewhere, 0777, kOtherUser, kOtherUser) &&
+               MakeLink(elsewhere, path, kOtherUser);
+    case TTheirs::File:
+        return MakeFile(path) && theirs(path);
+    }
+    return false;
 }
 
 // What stands at the lock's name in a folder.
@@ -290,7 +294,7 @@ const TChoiceCase kChoiceCases[] = {
          // link there to a folder of the user's.
          s.Places.Home = s.TempPath + "/home";
          s.Check(MakeFolder(s.HomePath, 0755));
-         s.Check(AsOtherUser([&] { return MakeLink(s.HomePath, s.TempPath + "/home"); }));
+         s.Check(MakeLink(s.HomePath, s.TempPath + "/home", kOtherUser));
      },
      TTaken::Temp, true},
     {"home_relative", [](TScene& s) { s.Places.Home = "home"; }, TTaken::Temp, false},

@@ -447,13 +447,13 @@ void TestSingleInstance::noLockFileMeansNoMark() {
             return ::mkdir(path.constData(), 0777) == 0 &&
                    QFile(LockPath() + "/inside").open(QIODevice::WriteOnly);
         };
-        if (lock == "full folder") {
-            QVERIFY(make());
-        } else {
-            // Left while the folder was open to everyone.
-            QCOMPARE(::chmod(FDir->Path().c_str(), 0777), 0);
-            QVERIFY(AsOtherUser(make));
-            QCOMPARE(::chmod(FDir->Path().c_str(), 0700), 0);
+        QVERIFY(make());
+        if (lock == "their full folder") {
+            // Left while the folder was open to everyone: given to them.
+            QCOMPARE(::chown(path.constData(), kOtherUser, kOtherUser), 0);
+            QCOMPARE(::chown(QFile::encodeName(LockPath() + "/inside").constData(), kOtherUser,
+                             kOtherUser),
+                     0);
         }
     } else if (lock == "link") {
         QVERIFY(QFile(Dir() + "/target").open(QIODevice::WriteOnly));
