@@ -102,11 +102,13 @@ int main(int argc, char* argv[]) {
     ResetFloatEnvironment();
     UpdateDecimalMark();
 
-    // The user's private runtime folder holds the instance's socket and lock
-    // and the lock that settings writers take in turn; its path stays the
-    // kernel's bytes all the way.
-    const std::string runtimeFolder = TSingleInstance::RuntimeFolder();
-    auto instance = std::make_unique<TSingleInstance>(runtimeFolder);
+    // Who the program runs as, read here once: every file below is judged
+    // for this user.
+    const uid_t user = ::geteuid();
+    // The user's private runtime folders, looked at once and held: they hold
+    // the instance's sockets and locks, and the first holds the lock that
+    // settings writers take in turn.
+    auto instance = std::make_unique<TSingleInstance>(TRuntimeFolders(RuntimeFolderPlaces(user)));
     // A launcher's startup id (X11) and activation token (Wayland) go to the
     // running instance: with them it may take the focus from the window the
     // user typed in before.
@@ -127,7 +129,8 @@ int main(int argc, char* argv[]) {
 
     // Only the process that runs the window writes the settings, taking its
     // turn on the writers' lock in the runtime folder.
-    const TSettingsLocation settings(SettingsPathFor(ExecutablePath()), runtimeFolder);
+    const TSettingsLocation settings(SettingsPathFor(ExecutablePath()), user,
+                                     instance->HeldFolder());
     // Each window runs its FormCreate guarded: an error there is shown in the
     // error box and the window is made all the same.
     Guarded(nullptr, [&] { frmMain = new TfrmMain(settings); });

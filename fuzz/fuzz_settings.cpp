@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f << before;
     }
 
-    TIniFile ini(file);
+    TIniFile ini(TSettingsLocation(file, ::geteuid()));
     (void)ini.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200);
     (void)ini.ReadInteger(SettingKeys::Section, SettingKeys::Top, 200);
     (void)ini.ReadBool(SettingKeys::Section, SettingKeys::StayOnTop, false);

@@ -1,7 +1,5 @@
 #include "posix/LockFile.h"
 
-#include "posix/TrustRule.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,16 +11,10 @@ namespace {
 // How often Lock() looks again while another process holds the lock.
 constexpr auto kRetry = std::chrono::milliseconds(1);
 
-bool MayLock(const struct stat& file, int folder) {
-    struct stat folderStat {};
-    return StatOf(folder, folderStat) &&
-           May(TUse::Lock, FactsOf(file), FactsOf(folderStat), ::geteuid());
-}
-
 } // namespace
 
-TLockFile::TLockFile(int folder, std::string name)
-    : FFolder(Duplicate(folder)), FName(std::move(name)) {}
+TLockFile::TLockFile(const THeldFolder& folder, std::string name)
+    : FFolder(folder.Copy()), FName(std::move(name)) {}
 
 TLockFile::~TLockFile() {
     Unlock();
@@ -37,17 +29,14 @@ TLockFile::TResult TLockFile::TryLock() {
         // Whatever else is at the name is neither opened nor followed (opening
         // a FIFO would release a writer waiting on it); the check after the
         // open covers a swap in between.
-        struct stat atName {};
-        if (::fstatat(FFolder.Get(), FName.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0
-                ? !MayLock(atName, FFolder.Get())
-                : errno != ENOENT)
+        if (FFolder.MayAt(TUse::Lock, FName).Verdict == TVerdict::Refused)
             return TResult::Unusable;
         // O_NONBLOCK: a FIFO swapped in meanwhile does not stop the caller.
         FFile.Reset(::openat(FFolder.Get(), FName.c_str(),
                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
                              0600));
         struct stat opened {};
-        if (!FFile.Valid() || !StatOf(FFile.Get(), opened) || !MayLock(opened, FFolder.Get())) {
+        if (!FFile.Valid() || !StatOf(FFile.Get(), opened) || !FFolder.May(TUse::Lock, opened)) {
             Close();
             return TResult::Unusable;
         }
@@ -61,11 +50,7 @@ TLockFile::TResult TLockFile::TryLock() {
     // The previous holder removes the file before it lets go: the lock of a
     // file no longer at the name is worth nothing, since the next one creates
     // a new file. Start over with whatever is at the name now.
-    struct stat locked {
-    }, atName{};
-    if (!StatOf(FFile.Get(), locked) ||
-        ::fstatat(FFolder.Get(), FName.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !SameInode(locked, atName)) {
+    if (!FFolder.StillAt(FName, FFile.Get())) {
         Close();
         return TResult::Held;
     }
@@ -84,15 +69,10 @@ TLockFile::TResult TLockFile::Lock(std::chrono::milliseconds wait) {
 }
 
 void TLockFile::Unlock() {
-    if (FLocked) {
-        // Only while the file at the name is still the one locked here.
-        struct stat locked {
-        }, atName{};
-        if (StatOf(FFile.Get(), locked) &&
-            ::fstatat(FFolder.Get(), FName.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameInode(locked, atName))
-            ::unlinkat(FFolder.Get(), FName.c_str(), 0);
-    }
+    // Only while the file at the name is still the one locked here.
+    struct stat locked {};
+    if (FLocked && StatOf(FFile.Get(), locked))
+        FFolder.RemoveIfStill(FName, locked);
     Close();
 }
 

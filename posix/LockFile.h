@@ -1,13 +1,12 @@
 #pragma once
-// The one lock-file protocol of the program, used by the single instance's
-// lock and by the settings writers' lock alike: an flock() on a regular file
-// of the user's in a folder the caller holds (the user's private runtime
-// folder), removed by its holder before it lets go.
+// The one lock-file protocol of the program: an flock() on a regular file of
+// the user's in a folder the caller holds (a private folder of the user's),
+// removed by its holder before it lets go.
 //
 // Threat model: other starts and writers of the same user at the same moment,
 // a holder that crashed or was killed, and whatever stands at the lock's name.
-// Other users cannot open the file: the folder is judged private to the user
-// before it is held (posix/OwnFolder.h). flock() ends with the holder's last
+// Other users cannot open the file: the caller holds a folder judged
+// private to the user (posix/OwnFolder.h). flock() ends with the holder's last
 // descriptor, so a dead holder never leaves a lock that looks held: no process
 // ids, no guesses of staleness. The file is opened without following a link
 // and locked only when the rule (posix/TrustRule.h) calls it a file of the
@@ -16,14 +15,13 @@
 // one that has locked a file since removed tries again, so two processes
 // never hold two different files.
 //
-//   TLockFile lock(folder, "TfrmMain.lock");
+//   TLockFile lock(folder, "app.lock");
 //   while (lock.TryLock() == TLockFile::TResult::Held)
 //       ...;                                   // another process holds it
-//   TLockFile writers(folder, "settings-....lock");
-//   writers.Lock(std::chrono::seconds(2));      // at most 2 s
+//   lock.Lock(std::chrono::seconds(2));        // or: wait at most 2 s
 // Qt-free.
 
-#include "posix/Descriptor.h"
+#include "posix/HeldFolder.h"
 
 #include <chrono>
 #include <string>
@@ -36,8 +34,8 @@ public:
         Unusable, // something else than the user's regular file is at the name
     };
 
-    // folder: a held folder descriptor, duplicated here.
-    TLockFile(int folder, std::string name);
+    // folder: a held folder, held once more here for the lock's lifetime.
+    TLockFile(const THeldFolder& folder, std::string name);
     // Unlocks.
     ~TLockFile();
     TLockFile(const TLockFile&) = delete;
@@ -55,7 +53,7 @@ public:
 private:
     void Close();
 
-    TDescriptor FFolder;
+    THeldFolder FFolder;
     std::string FName;
     TDescriptor FFile;
     bool FLocked = false;

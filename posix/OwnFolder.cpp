@@ -22,7 +22,7 @@ bool WalkToFolder(const std::string& path, uid_t user, bool make, TWalkedEntry& 
         return false;
     if (entry.Node.Valid() || !make)
         return entry.Node.Valid() && S_ISDIR(entry.Stat.st_mode);
-    if (!May(TUse::Write, kNoEntry, FactsOf(entry.FolderStat), user) ||
+    if (!entry.Folder.MayMake() ||
         (::mkdirat(entry.Folder.Get(), entry.Name.c_str(), 0700) != 0 && errno != EEXIST))
         return false;
     // Looked at again from the top: what is there now, whoever made it.
@@ -31,16 +31,16 @@ bool WalkToFolder(const std::string& path, uid_t user, bool make, TWalkedEntry& 
 
 } // namespace
 
-TDescriptor OpenOwnFolder(const std::string& path, TMissing missing, uid_t user) {
+THeldFolder OpenOwnFolder(const std::string& path, TMissing missing, uid_t user) {
     TWalkedEntry entry;
     if (!WalkToFolder(path, user, missing == TMissing::Make, entry) ||
-        !May(TUse::OwnFolder, FactsOf(entry.Stat), FactsOf(entry.FolderStat), user))
-        return TDescriptor();
-    return std::move(entry.Node);
+        !entry.Folder.May(TUse::OwnFolder, entry.Stat))
+        return THeldFolder();
+    return THeldFolder(std::move(entry.Node), user);
 }
 
 bool IsUsersFolder(const std::string& path, uid_t user) {
     TWalkedEntry entry;
     return WalkToFolder(path, user, false, entry) && entry.Stat.st_uid == user &&
-           May(TUse::PassFolder, FactsOf(entry.Stat), FactsOf(entry.FolderStat), user);
+           entry.Folder.May(TUse::PassFolder, entry.Stat);
 }

@@ -86,12 +86,6 @@ bool MakeFolder(int folder, const std::string& name, const TWalkRules& rules) {
 
 } // namespace
 
-TWalkRules WalkRulesOfThisProcess() {
-    TWalkRules rules;
-    rules.User = ::geteuid();
-    return rules;
-}
-
 bool Walk(const fs::path& path, const TWalkRules& rules, TWalkedEntry& entry) {
     const std::string& text = path.native();
     if (text.empty()) {
@@ -168,9 +162,9 @@ bool Walk(const fs::path& path, const TWalkRules& rules, TWalkedEntry& entry) {
             errno = ENOTDIR; // a file on the way, or a link that was replaced meanwhile
             return false;
         }
-        if (!StatOf(folder.Get(), entry.FolderStat))
+        entry.Folder = THeldFolder(std::move(folder), rules.User);
+        if (!entry.Folder.Valid())
             return false;
-        entry.Folder = std::move(folder);
         entry.Name = name;
         entry.Node = std::move(node);
         entry.Stat = st;

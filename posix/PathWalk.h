@@ -9,12 +9,12 @@
 // before it, so no path text is looked up twice; each link is judged by the
 // rule from fstat of the link itself and of its folder before it is
 // followed, and its target read from the very link judged. Links are
-// counted over the whole path as the kernel counts them (40 at most). For a
+// counted over the whole path as the kernel counts them (kWalkMaxLinks). For a
 // folder the program makes its own, every folder met on the way, "/" and
 // the targets of links included, must pass the rule too.
 // Qt-free.
 
-#include "posix/Descriptor.h"
+#include "posix/HeldFolder.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -27,20 +27,19 @@ inline constexpr int kWalkMaxLinks = 40;
 // bytes (the longest the kernel makes) are followed; a longer one is refused.
 inline constexpr size_t kLinkTargetBuffer = 4096;
 
-// What a path leads to: the folder that holds its last component, held open
-// (O_PATH) and looked at, that component's name, and what is there, held
-// open (O_PATH, never followed) and looked at. Node is not valid when
+// What a path leads to: the folder that holds its last component, held
+// (O_PATH) for the walk's user, that component's name, and what is there,
+// held open (O_PATH, never followed) and looked at. Node is not valid when
 // nothing is there.
 struct TWalkedEntry {
-    TDescriptor Folder;
-    struct stat FolderStat {};
+    THeldFolder Folder;
     std::string Name;
     TDescriptor Node;
     struct stat Stat {};
 };
 
 struct TWalkRules {
-    uid_t User = 0; // whose rule: the effective user
+    uid_t User = 0; // whose rule: the effective user, as main() read it
     // Every folder on the way, "/" or the current folder first, must pass as
     // a folder on the way to one the program makes its own (TUse::PassFolder).
     bool StrictFolders = false;
@@ -49,8 +48,12 @@ struct TWalkRules {
     bool MakeMissingFolders = false;
 };
 
-// The rules for this process's effective user.
-TWalkRules WalkRulesOfThisProcess();
+// The rules of a plain walk (to a file the program was given) for `user`.
+inline TWalkRules WalkRulesFor(uid_t user) {
+    TWalkRules rules;
+    rules.User = user;
+    return rules;
+}
 
 // Walks `path`, following each symbolic link on the way (the last component
 // too) only where the rule allows, and gives what the last component names.
@@ -58,8 +61,8 @@ TWalkRules WalkRulesOfThisProcess();
 // with errno, when a folder on the way is missing (ENOENT) or refused
 // (EACCES), a link is refused (EACCES), there are more than kWalkMaxLinks of
 // them (ELOOP), or something on the way is not a folder (ENOTDIR).
-//   Walk("/home/eva/.local/bin/numerka.ini", rules, entry)
-//     -> entry.Folder holds /home/eva/.local/bin, entry.Name "numerka.ini"
+//   Walk("/home/eva/.local/bin/app.ini", rules, entry)
+//     -> entry.Folder holds /home/eva/.local/bin, entry.Name "app.ini"
 bool Walk(const std::filesystem::path& path, const TWalkRules& rules, TWalkedEntry& entry);
 
 // Opens the regular file that `entry` holds, with `flags` (O_RDONLY or

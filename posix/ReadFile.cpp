@@ -6,14 +6,22 @@
 #include <cerrno>
 #include <fcntl.h>
 
-TDescriptor OpenForRead(const std::filesystem::path& file, uint64_t maxSize, uint64_t& size) {
-    const TWalkRules rules = WalkRulesOfThisProcess();
-    // Only without /proc can the entry change between the look and the open;
-    // it is then looked at again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+namespace {
+
+// Looks at the file before a read gives up: only where there is no /proc can
+// the entry change between the look and the open, and a file swapped again
+// and again is not worth a longer wait.
+constexpr int kReadAttempts = 3;
+
+} // namespace
+
+TDescriptor OpenForRead(const std::filesystem::path& file, uid_t user, uint64_t maxSize,
+                        uint64_t& size) {
+    const TWalkRules rules = WalkRulesFor(user);
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         TWalkedEntry entry;
         if (!Walk(file, rules, entry) || !entry.Node.Valid() ||
-            !May(TUse::Read, FactsOf(entry.Stat), FactsOf(entry.FolderStat), rules.User) ||
+            !entry.Folder.May(TUse::Read, entry.Stat) ||
             static_cast<uint64_t>(entry.Stat.st_size) > maxSize)
             return TDescriptor();
         struct stat opened {};

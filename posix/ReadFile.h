@@ -1,5 +1,5 @@
 #pragma once
-// Opening a file the program was given by path (the settings file) to read it.
+// Opening a file the program was given by path to read it.
 //
 // Threat model: other local users who plant links or files of theirs on the
 // path or at its end, swap a file for a FIFO while the program looks, or
@@ -16,10 +16,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <sys/types.h>
 
-// The file `file` leads to, opened for reading, and its size when it was
+// The file `file` leads to, judged for `user`, opened for reading, and its size when it was
 // opened; invalid when there is no regular file there, the walk or the rule
 // refuses it, or it holds more than maxSize bytes (nothing is read then).
 // A caller that reads must stop after maxSize bytes all the same: the file
 // may grow.
-TDescriptor OpenForRead(const std::filesystem::path& file, uint64_t maxSize, uint64_t& size);
+TDescriptor OpenForRead(const std::filesystem::path& file, uid_t user, uint64_t maxSize,
+                        uint64_t& size);

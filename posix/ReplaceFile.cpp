@@ -1,9 +1,7 @@
 #include "posix/ReplaceFile.h"
 
 #include "posix/LockFile.h"
-#include "posix/OwnFolder.h"
 #include "posix/PathWalk.h"
-#include "posix/TrustRule.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +25,11 @@ mode_t CurrentUmask() {
     ssize_t n = status.Valid() ? ::read(status.Get(), text.data(), text.size() - 1) : -1;
     if (n > 0) {
         text.resize(static_cast<size_t>(n));
-        const size_t at = text.find("\nUmask:\t");
+        constexpr std::string_view kUmaskLine = "\nUmask:\t";
+        const size_t at = text.find(kUmaskLine);
         if (at != std::string::npos)
-            return static_cast<mode_t>(std::strtoul(text.c_str() + at + 8, nullptr, 8) & 0777);
+            return static_cast<mode_t>(
+                std::strtoul(text.c_str() + at + kUmaskLine.size(), nullptr, 8) & 0777);
     }
     const mode_t mask = ::umask(022);
     ::umask(mask);
@@ -60,68 +61,66 @@ bool MayWriteByMode(int node, int folder, const std::string& name) {
 }
 
 // The writers' lock of the file `name` in the folder described by `folder`,
-// taken in `lockFolder` when that is the user's private folder; none
-// otherwise. Waits at most kWriterLockWaitMs, then lets the write go on
-// without it.
-std::unique_ptr<TLockFile> TakeWriterLock(const fs::path& lockFolder, const struct stat& folder,
+// taken in turns.Folder when there is one. Waits at most kWriterLockWaitMs,
+// then lets the write go on without it.
+std::unique_ptr<TLockFile> TakeWriterLock(const TWriterTurns& turns, const struct stat& folder,
                                           const std::string& name) {
-    if (lockFolder.empty())
-        return nullptr;
-    const TDescriptor held = OpenOwnFolder(lockFolder.native(), TMissing::Refuse, ::geteuid());
-    if (!held.Valid())
+    if (!turns.Folder || !turns.Folder->Valid())
         return nullptr;
     auto lock = std::make_unique<TLockFile>(
-        held.Get(), WriterLockName(static_cast<uint64_t>(folder.st_dev),
-                                   static_cast<uint64_t>(folder.st_ino), name));
+        *turns.Folder, WriterLockName(turns.Prefix, static_cast<uint64_t>(folder.st_dev),
+                                      static_cast<uint64_t>(folder.st_ino), name));
     lock->Lock(std::chrono::milliseconds(kWriterLockWaitMs));
     return lock;
 }
 
 } // namespace
 
-std::string WriterLockName(uint64_t device, uint64_t inode, std::string_view fileName) {
+std::string WriterLockName(std::string_view prefix, uint64_t device, uint64_t inode,
+                           std::string_view fileName) {
     uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
     for (const char c : fileName) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ull;
     }
     char name[80];
-    std::snprintf(name, sizeof name, "settings-%llx-%llx-%016llx.lock",
+    std::snprintf(name, sizeof name, "-%llx-%llx-%016llx.lock",
                   static_cast<unsigned long long>(device), static_cast<unsigned long long>(inode),
                   static_cast<unsigned long long>(hash));
-    return name;
+    return std::string(prefix) + name;
 }
 
-bool ReplaceFile(const fs::path& file, const fs::path& lockFolder, uint64_t maxSize,
+bool ReplaceFile(const fs::path& file, uid_t user, const TWriterTurns& turns, uint64_t maxSize,
                  const TFill& fill, TCleanupWork* cleanup) {
-    const TWalkRules rules = WalkRulesOfThisProcess();
     TWalkedEntry entry;
-    if (!Walk(file, rules, entry))
+    if (!Walk(file, WalkRulesFor(user), entry))
         return false;
-    const int folder = entry.Folder.Get();
+    const THeldFolder& folder = entry.Folder;
     const std::string& name = entry.Name;
-    const std::unique_ptr<TLockFile> lock = TakeWriterLock(lockFolder, entry.FolderStat, name);
+    const std::unique_ptr<TLockFile> lock = TakeWriterLock(turns, folder.Stat(), name);
 
     // The entry again, now that the lock is held (the last writer may have
     // renamed a new file into place), relative to the held folder and never
     // followed.
-    TDescriptor node(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const TAtName at = folder.MayAt(TUse::Write, name);
     struct stat st {};
     TDescriptor old;
-    if (node.Valid()) {
-        if (!StatOf(node.Get(), st) ||
-            !May(TUse::Write, FactsOf(st), FactsOf(entry.FolderStat), rules.User) ||
-            !MayWriteByMode(node.Get(), folder, name) ||
-            static_cast<uint64_t>(st.st_size) > maxSize)
-            return false;
-        struct stat opened {};
-        old.Reset(OpenHeld(node.Get(), folder, name, st, O_RDONLY, opened));
-        if (!old.Valid() || static_cast<uint64_t>(opened.st_size) > maxSize)
-            return false;
-        st = opened;
-    } else if (errno != ENOENT ||
-               !May(TUse::Write, kNoEntry, FactsOf(entry.FolderStat), rules.User)) {
+    switch (at.Verdict) {
+    case TVerdict::Refused:
         return false;
+    case TVerdict::Free:
+        if (!folder.MayMake())
+            return false;
+        break;
+    case TVerdict::Allowed: {
+        if (!MayWriteByMode(at.Node.Get(), folder.Get(), name) ||
+            static_cast<uint64_t>(at.Stat.st_size) > maxSize)
+            return false;
+        old.Reset(OpenHeld(at.Node.Get(), folder.Get(), name, at.Stat, O_RDONLY, st));
+        if (!old.Valid() || static_cast<uint64_t>(st.st_size) > maxSize)
+            return false;
+        break;
+    }
     }
 
     const TCleanupWork work = RemoveDeadTemporaries(folder, name);
@@ -138,13 +137,13 @@ bool ReplaceFile(const fs::path& file, const fs::path& lockFolder, uint64_t maxS
         ::fstat(temp.File.Get(), &written) == 0 &&
         static_cast<uint64_t>(written.st_size) <= maxSize && ::fsync(temp.File.Get()) == 0;
     ok = temp.File.Close() && ok;
-    ok = ok && ::renameat(folder, temp.Name.c_str(), folder, name.c_str()) == 0;
+    ok = ok && ::renameat(folder.Get(), temp.Name.c_str(), folder.Get(), name.c_str()) == 0;
     if (!ok) {
-        ::unlinkat(folder, temp.Name.c_str(), 0); // while its lock is still held
+        ::unlinkat(folder.Get(), temp.Name.c_str(), 0); // while its lock is still held
         return false;
     }
     // The rename itself; some file systems cannot, and that is harmless.
-    const TDescriptor flush(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TDescriptor flush(::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (flush.Valid())
         ::fsync(flush.Get());
     return true;

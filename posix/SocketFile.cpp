@@ -1,27 +1,28 @@
 #include "posix/SocketFile.h"
 
-#include "posix/Descriptor.h"
-#include "posix/TrustRule.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-TSocketAtName SocketAt(int folder, const std::string& name, ino_t& inode) {
-    struct stat st {
-    }, folderStat{};
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? TSocketAtName::Nothing : TSocketAtName::Other;
-    if (!S_ISSOCK(st.st_mode) || !StatOf(folder, folderStat) ||
-        !May(TUse::Remove, FactsOf(st), FactsOf(folderStat), ::geteuid()))
+TSocketAtName SocketAt(const THeldFolder& folder, const std::string& name, struct stat& socket) {
+    const TAtName at = folder.MayAt(TUse::Remove, name);
+    switch (at.Verdict) {
+    case TVerdict::Free:
+        return TSocketAtName::Nothing;
+    case TVerdict::Refused:
         return TSocketAtName::Other;
-    inode = st.st_ino;
+    case TVerdict::Allowed:
+        break;
+    }
+    if (!S_ISSOCK(at.Stat.st_mode))
+        return TSocketAtName::Other;
+    socket = at.Stat;
     return TSocketAtName::Socket;
 }
 
-bool RemoveSocket(int folder, const std::string& name, ino_t inode) {
-    ino_t found = 0;
+bool RemoveSocket(const THeldFolder& folder, const std::string& name, const struct stat* socket) {
+    struct stat found {};
     switch (SocketAt(folder, name, found)) {
     case TSocketAtName::Nothing:
         return true;
@@ -30,7 +31,8 @@ bool RemoveSocket(int folder, const std::string& name, ino_t inode) {
     case TSocketAtName::Socket:
         break;
     }
-    if (inode != 0 && found != inode)
+    if (socket && !SameInode(found, *socket))
         return false;
-    return ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
+    return folder.RemoveIfStill(name, found) ||
+           folder.MayAt(TUse::Remove, name).Verdict == TVerdict::Free;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The socket file of the single instance in the held runtime folder: what
-// is at its name, and its removal.
+// A socket file in a held private folder: what is at its name, and its
+// removal.
 //
 // Threat model: the folder is the user's private one (posix/OwnFolder.h), so
 // only the user's own processes put anything there; still, a file, a folder
@@ -10,8 +10,10 @@
 // removed, and only the one asked for.
 // Qt-free.
 
+#include "posix/HeldFolder.h"
+
 #include <string>
-#include <sys/types.h>
+#include <sys/stat.h>
 
 enum class TSocketAtName {
     Nothing,
@@ -19,10 +21,12 @@ enum class TSocketAtName {
     Other,  // anything else: not ours to remove
 };
 
-// What stands at `name` in the held folder; `inode` is set for a socket.
-TSocketAtName SocketAt(int folder, const std::string& name, ino_t& inode);
+// What stands at `name` in the held folder; `socket` describes it when it is
+// a socket of the folder's user.
+TSocketAtName SocketAt(const THeldFolder& folder, const std::string& name, struct stat& socket);
 
 // Removes the user's socket at `name` in the held folder, only while it is
-// the inode `inode` (0: any socket of the user's, as a crashed run left it).
-// True when the name is free afterwards.
-bool RemoveSocket(int folder, const std::string& name, ino_t inode = 0);
+// the inode `socket` describes (nullptr: any socket of the user's, as a
+// crashed run left it). True when the name is free afterwards.
+bool RemoveSocket(const THeldFolder& folder, const std::string& name,
+                  const struct stat* socket = nullptr);

@@ -1,7 +1,6 @@
 #include "posix/Temporaries.h"
 
 #include "posix/PathWalk.h"
-#include "posix/TrustRule.h"
 
 #include <atomic>
 #include <cerrno>
@@ -15,12 +14,15 @@
 
 namespace {
 
-// Temporary files are named after the file they replace:
-// ".numerka.ini.tmp-Ab3xYz".
-constexpr char kTempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr size_t kTempLetterCount = sizeof kTempLetters - 1; // without the closing NUL
-constexpr size_t kTempSuffix = 6;
+// Temporary files are named after the file they replace, with a marker and
+// a random number: ".app.ini.tmp-numerka-00c0ffee12345678".
+constexpr char kTempMarker[] = ".tmp-numerka-";
+constexpr size_t kTempDigits = 16; // hexadecimal, lowercase: 64 random bits
+constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr size_t kTempNameKeep = 200; // of the file's name, so that the temporary's fits
+// Names tried before a create gives up: a clash of 64 random bits is never
+// met twice by chance, so only a folder that refuses every create gets there.
+constexpr int kCreateAttempts = 100;
 
 uint64_t RandomNumber() {
     uint64_t r = 0;
@@ -31,11 +33,24 @@ uint64_t RandomNumber() {
            (static_cast<uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
 }
 
-// Up to kCleanupCandidates names of the pattern among the first
-// kCleanupEntries entries of the folder.
-std::vector<std::string> Candidates(int folder, const std::string& fileName, TCleanupWork& work) {
-    std::vector<std::string> candidates;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::string TemporaryStem(std::string_view fileName) {
+    return "." + std::string(fileName.substr(0, kTempNameKeep)) + kTempMarker;
+}
+
+// A temporary that a killed writer may have left: its name, and the entry as
+// the one look at it found it.
+struct TCandidate {
+    std::string Name;
+    TAtName At;
+};
+
+// Up to kCleanupCandidates entries of the pattern that the rule lets the
+// program remove, among the first kCleanupEntries entries of the folder.
+// Every entry of the pattern costs one look; only the user's own count.
+std::vector<TCandidate> Candidates(const THeldFolder& folder, const std::string& fileName,
+                                   TCleanupWork& work) {
+    std::vector<TCandidate> candidates;
+    const int listing = ::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return candidates; // a folder that may be written but not listed
     DIR* dir = ::fdopendir(listing);
@@ -48,8 +63,12 @@ std::vector<std::string> Candidates(int folder, const std::string& fileName, TCl
         if (!e)
             break;
         ++work.EntriesRead;
-        if (IsTemporaryName(e->d_name, fileName))
-            candidates.emplace_back(e->d_name);
+        if (!IsTemporaryName(e->d_name, fileName))
+            continue;
+        ++work.Looked;
+        TAtName at = folder.MayAt(TUse::Remove, e->d_name);
+        if (at.Verdict == TVerdict::Allowed && S_ISREG(at.Stat.st_mode))
+            candidates.push_back({e->d_name, std::move(at)});
     }
     ::closedir(dir);
     return candidates;
@@ -58,26 +77,24 @@ std::vector<std::string> Candidates(int folder, const std::string& fileName, TCl
 } // namespace
 
 std::string TemporaryName(std::string_view fileName, uint64_t number) {
-    std::string name = "." + std::string(fileName.substr(0, kTempNameKeep)) + ".tmp-";
-    for (size_t i = 0; i < kTempSuffix; ++i) {
-        name += kTempLetters[number % kTempLetterCount];
-        number /= kTempLetterCount;
-    }
+    std::string name = TemporaryStem(fileName);
+    for (size_t i = 0; i < kTempDigits; ++i)
+        name += kHexDigits[(number >> (4 * (kTempDigits - 1 - i))) & 0xf];
     return name;
 }
 
 bool IsTemporaryName(std::string_view entry, std::string_view fileName) {
-    const std::string stem = "." + std::string(fileName.substr(0, kTempNameKeep)) + ".tmp-";
-    if (entry.size() != stem.size() + kTempSuffix || entry.substr(0, stem.size()) != stem)
+    const std::string stem = TemporaryStem(fileName);
+    if (entry.size() != stem.size() + kTempDigits || entry.substr(0, stem.size()) != stem)
         return false;
-    const std::string_view letters(kTempLetters, kTempLetterCount);
-    return entry.find_first_not_of(letters, stem.size()) == std::string_view::npos;
+    return entry.find_first_not_of(kHexDigits, stem.size()) == std::string_view::npos;
 }
 
-bool CreateTemporary(int folder, const std::string& fileName, TTemporary& temporary) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+bool CreateTemporary(const THeldFolder& folder, const std::string& fileName,
+                     TTemporary& temporary) {
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const std::string candidate = TemporaryName(fileName, RandomNumber());
-        TDescriptor fd(::openat(folder, candidate.c_str(),
+        TDescriptor fd(::openat(folder.Get(), candidate.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.Valid()) {
             if (errno == EEXIST)
@@ -93,7 +110,7 @@ bool CreateTemporary(int folder, const std::string& fileName, TTemporary& tempor
             continue;
         TDescriptor lock = Duplicate(fd.Get());
         if (!lock.Valid()) {
-            ::unlinkat(folder, candidate.c_str(), 0);
+            ::unlinkat(folder.Get(), candidate.c_str(), 0);
             return false;
         }
         temporary.File = std::move(fd);
@@ -104,28 +121,20 @@ bool CreateTemporary(int folder, const std::string& fileName, TTemporary& tempor
     return false;
 }
 
-TCleanupWork RemoveDeadTemporaries(int folder, const std::string& fileName) {
+TCleanupWork RemoveDeadTemporaries(const THeldFolder& folder, const std::string& fileName) {
     TCleanupWork work;
-    struct stat folderStat {};
-    if (!StatOf(folder, folderStat))
-        return work;
-    const uid_t user = ::geteuid();
-    for (const std::string& candidate : Candidates(folder, fileName, work)) {
+    for (const TCandidate& candidate : Candidates(folder, fileName, work)) {
         ++work.CandidatesExamined;
-        TDescriptor node(::openat(folder, candidate.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st {};
-        if (!node.Valid() || !StatOf(node.Get(), st) ||
-            !May(TUse::Remove, FactsOf(st), FactsOf(folderStat), user) || !S_ISREG(st.st_mode))
-            continue;
+        const TAtName& at = candidate.At;
         struct stat opened {};
-        TDescriptor file(OpenHeld(node.Get(), folder, candidate, st, O_RDONLY, opened));
+        TDescriptor file(
+            OpenHeld(at.Node.Get(), folder.Get(), candidate.Name, at.Stat, O_RDONLY, opened));
         if (!file.Valid() && errno == EACCES)
-            file.Reset(OpenHeld(node.Get(), folder, candidate, st, O_WRONLY, opened));
+            file.Reset(
+                OpenHeld(at.Node.Get(), folder.Get(), candidate.Name, at.Stat, O_WRONLY, opened));
         if (!file.Valid() || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        struct stat now {};
-        if (::fstatat(folder, candidate.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameInode(now, opened) && ::unlinkat(folder, candidate.c_str(), 0) == 0)
+        if (folder.RemoveIfStill(candidate.Name, opened))
             ++work.Removed;
     }
     return work;

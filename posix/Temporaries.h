@@ -11,12 +11,14 @@
 // followed or opened for writing. Each writer holds a lock on its own
 // temporary for as long as it lives, so a temporary whose lock can be taken
 // belongs to a writer that was killed. Only the user's own regular files of
-// the exact name pattern are ever removed (TUse::Remove), and the look for
-// them reads a bounded number of the folder's entries and examines a bounded
-// number of candidates, however many lookalikes the folder holds.
+// the exact name pattern, which no person writes by hand, are ever removed
+// (TUse::Remove), and the look for them reads a bounded number of the
+// folder's entries and examines a bounded number of the user's candidates,
+// however many lookalikes the folder holds; another user's lookalikes never
+// take a candidate's place.
 // Qt-free.
 
-#include "posix/Descriptor.h"
+#include "posix/HeldFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +26,9 @@
 #include <string_view>
 
 // The temporary of a write to `fileName`: "." + fileName (its first 200
-// bytes) + ".tmp-" + six letters from A-Z, a-z and 0-9 taken from `number`,
-// one base-62 digit each, lowest first:
-//   TemporaryName("numerka.ini", 0)  -> ".numerka.ini.tmp-AAAAAA"
-//   TemporaryName("numerka.ini", 63) -> ".numerka.ini.tmp-BBAAAA"
+// bytes) + ".tmp-numerka-" + `number` as 16 lowercase hexadecimal digits:
+//   TemporaryName("app.ini", 0)      -> ".app.ini.tmp-numerka-0000000000000000"
+//   TemporaryName("app.ini", 0xbeef) -> ".app.ini.tmp-numerka-000000000000beef"
 std::string TemporaryName(std::string_view fileName, uint64_t number);
 // Whether a folder entry has exactly that pattern; only such entries are ever
 // removed as temporaries of killed writers.
@@ -45,19 +46,21 @@ struct TTemporary {
 };
 
 // Creates the temporary of `fileName` in the held folder, under a random name.
-bool CreateTemporary(int folder, const std::string& fileName, TTemporary& temporary);
+bool CreateTemporary(const THeldFolder& folder, const std::string& fileName, TTemporary& temporary);
 
 // How much of the folder one cleanup looks at: at most this many entries are
-// read, and at most this many of them that have the pattern are examined
-// (each costs a few system calls). A killed writer's temporary in a folder
-// that holds more is found by a later save only if it comes early in the
-// listing; every save stays quick.
+// read (each of the pattern costs one look at what it is), and at most this
+// many of the user's own of the pattern are examined (each costs a few system
+// calls more). A killed writer's temporary in a folder that holds more is
+// found by a later save only if it comes early in the listing; every save
+// stays quick.
 inline constexpr size_t kCleanupEntries = 4096;
 inline constexpr size_t kCleanupCandidates = 16;
 
 // What one cleanup did, to show that its work is bounded.
 struct TCleanupWork {
     size_t EntriesRead = 0;
+    size_t Looked = 0; // entries of the pattern looked at, whoever's they are
     size_t CandidatesExamined = 0;
     size_t Removed = 0;
 };
@@ -66,4 +69,4 @@ struct TCleanupWork {
 // left: the user's own regular files of the exact pattern whose lock can be
 // taken (a live writer holds its own). Another user's file, a link or a FIFO
 // of that name stays and is not opened.
-TCleanupWork RemoveDeadTemporaries(int folder, const std::string& fileName);
+TCleanupWork RemoveDeadTemporaries(const THeldFolder& folder, const std::string& fileName);

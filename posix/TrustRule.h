@@ -1,9 +1,11 @@
 #pragma once
 // The one rule of whom Numerka trusts on a shared machine. Every entry the
-// program meets on a path it touches (the settings file, its temporaries and
-// its writers' lock, the runtime folder and every folder above it, the home)
-// is judged here, from what fstat says of the entry and of the folder that
-// holds it, and from the effective user.
+// program meets on a path it touches (the files it reads and replaces, their
+// temporaries and lock files, the private folders it makes its own and every
+// folder above them) is judged here, from what fstat says of the entry and of
+// the folder that holds it, and from the user the caller names (the
+// effective user, read once by main()). Callers ask it through a held folder
+// (posix/HeldFolder.h: MayAt).
 //
 // Threat model: other local users, alone or in a group with the user. They
 // own folders and links on the way, plant links, files and FIFOs wherever
@@ -17,7 +19,7 @@
 //   (whatever the sysctls say, and for root too): in a sticky folder that
 //   others may write, a link or a regular file of neither the user nor the
 //   folder's owner is neither followed nor taken.
-// - For a folder the program makes its own (the runtime folder), OpenSSH's
+// - For a folder the program makes its own (a private folder), OpenSSH's
 //   StrictModes: every folder from "/" down is owned by root or the user, and
 //   none is writable by group or others unless it is sticky; the folder
 //   itself is the user's and closed to group and others.

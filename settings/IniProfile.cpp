@@ -11,6 +11,9 @@ namespace {
 
 constexpr size_t kCopyBuffer = 64 * 1024;
 
+// The writers' lock files of settings files are named "settings-…".
+constexpr std::string_view kWriterLockPrefix = "settings";
+
 // The bytes of an open file, read from where it stands; a read error as soon
 // as more than `limit` bytes have come, so that a file that grows is never
 // read further.
@@ -33,7 +36,7 @@ std::string GetProfileString(const TSettingsLocation& file, std::string_view sec
     if (TrimIni(section).empty() || TrimIni(key).empty())
         return {};
     uint64_t size = 0;
-    const TDescriptor fd = OpenForRead(file.Path, kProfileMaxSize, size);
+    const TDescriptor fd = OpenForRead(file.Path, file.User, kProfileMaxSize, size);
     if (!fd.Valid())
         return {};
     TIniLineReader lines(ReadAtMost(fd.Get(), kProfileMaxSize));
@@ -45,8 +48,9 @@ bool WriteProfileString(const TSettingsLocation& file, std::string_view section,
     if (!ValidIniWrite(section, key, value))
         return false;
     // The new text: the old one up to the edit, the edit, the rest.
+    const TWriterTurns turns{file.LockFolder.get(), kWriterLockPrefix};
     return ReplaceFile(
-        file.Path, file.LockFolder, kProfileMaxSize, [&](int old, uint64_t size, int temp) {
+        file.Path, file.User, turns, kProfileMaxSize, [&](int old, uint64_t size, int temp) {
             TIniEdit edit;
             if (old < 0) {
                 TIniLineReader none(std::string_view{});

@@ -39,28 +39,15 @@ std::string GetProfileString(const TSettingsLocation& file, std::string_view sec
 // everything up to its "=", a missing key goes after the last line of its
 // section, a missing section at the end of the file.
 //
-// The file is replaced atomically (ReplaceFile in posix/ReplaceFile.h): a
-// temporary file ".<name>.tmp-XXXXXX" in the same folder is created
-// exclusively with mode 0600, given the old file's group (and owner, where
-// allowed) and then its mode (0666 less the umask for a new file) before any
-// byte is copied into it, filled, flushed to disk and renamed over the file;
-// the folder is then flushed. Each write holds a lock on its temporary while it
-// lives; temporaries of the same file whose lock is free (left by writes that
-// were killed) are removed by a later write.
-//
-// Writes serialise on a lock file in file.LockFolder, the user's private
-// runtime folder, named after the file's folder and name, so that two
-// programs writing at once (two copies closing together) lose none of each
-// other's keys. The lock, and its file, live only inside one write, never
-// between writes. A write waits at most 2 s for it and then goes on without
-// it; without a private folder it goes on at once. The settings file's folder
-// is not locked, so nobody else can make a write wait.
-//
-// Symbolic links on the path are followed as for a read, and the file the
-// last one points to is replaced; the links stay. So "/tmp/numerka.ini ->
-// /home/user/.bashrc" planted by another user is neither read nor written, a
-// dangling one creates no file, and a link planted in place of a folder on the
-// way is refused as well. More than 40 links on one path are refused as a loop.
+// The file is replaced by ReplaceFile (posix/ReplaceFile.h, which gives the
+// steps): never cut off, through a temporary beside it that has the old
+// file's group and mode before any byte is copied into it. Writes take turns
+// on a lock file in file.LockFolder, the user's private runtime folder, so
+// that two programs writing at once (two copies closing together) lose none
+// of each other's keys; a write waits at most kWriterLockWaitMs for it, and
+// without a lock folder goes on at once. Links on the path are followed as
+// for a read (at most kWalkMaxLinks, posix/PathWalk.h), and the file the last
+// one points to is replaced; the links stay.
 //
 // Returns false, with the file and its folder as they were, when the write is
 // refused: missing folder; a directory or other non-regular file at the path;

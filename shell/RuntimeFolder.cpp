@@ -1,8 +1,9 @@
 #include "shell/RuntimeFolder.h"
 
-#include "posix/TrustRule.h"
+#include "posix/HeldFolder.h"
 #include "shell/InstanceProtocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -56,25 +57,29 @@ bool SocketPathFits(const std::string& folder) {
 // or a socket of the user's, and the lock's name is free or the user's
 // regular file. Checked at every start: something that appeared there since
 // the last one makes the folder unusable as well.
-bool HoldsSocketAndLock(int folder, uid_t user) {
-    struct stat folderStat {};
-    if (!StatOf(folder, folderStat))
-        return false;
+bool HoldsSocketAndLock(const THeldFolder& folder) {
     auto freeOr = [&](const char* name, TUse use, mode_t type) {
-        struct stat st {};
-        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT;
-        return (st.st_mode & S_IFMT) == type && May(use, FactsOf(st), FactsOf(folderStat), user);
+        const TAtName at = folder.MayAt(use, name);
+        return at.Verdict == TVerdict::Free ||
+               (at.Verdict == TVerdict::Allowed && (at.Stat.st_mode & S_IFMT) == type);
     };
     return freeOr(InstanceProtocol::SocketName, TUse::Remove, S_IFSOCK) &&
            freeOr(InstanceProtocol::LockName, TUse::Lock, S_IFREG);
 }
 
+// The candidate, held, when it is usable; made first where `missing` says so.
+THeldFolder HoldUsable(const std::string& path, TMissing missing, uid_t user) {
+    if (!SocketPathFits(path))
+        return THeldFolder(); // before anything is made for it
+    THeldFolder folder = OpenOwnFolder(path, missing, user);
+    return folder.Valid() && HoldsSocketAndLock(folder) ? std::move(folder) : THeldFolder();
+}
+
 } // namespace
 
-TRuntimeFolderPlaces RuntimeFolderPlaces() {
+TRuntimeFolderPlaces RuntimeFolderPlaces(uid_t user) {
     TRuntimeFolderPlaces places;
-    places.User = ::geteuid();
+    places.User = user;
     places.XdgRuntimeDir = Environment("XDG_RUNTIME_DIR");
     places.XdgCacheHome = Environment("XDG_CACHE_HOME");
     places.Home = Environment("HOME");
@@ -90,7 +95,9 @@ std::vector<TRuntimeCandidate> RuntimeFolderCandidates(const TRuntimeFolderPlace
     std::vector<TRuntimeCandidate> candidates;
     if (IsAbsolute(places.XdgRuntimeDir))
         candidates.push_back({WithoutTrailingSlashes(places.XdgRuntimeDir), TMissing::Refuse});
-    // The user's cache: nobody else can make anything in it.
+    // The user's cache: made when missing, also where that is inside a
+    // sticky shared folder (XDG_CACHE_HOME there, or ~/.cache a link into
+    // /tmp), where another user may take the name first.
     if (IsAbsolute(places.XdgCacheHome)) {
         candidates.push_back(
             {Join(WithoutTrailingSlashes(places.XdgCacheHome), "numerka"), TMissing::Make});
@@ -108,13 +115,59 @@ std::vector<TRuntimeCandidate> RuntimeFolderCandidates(const TRuntimeFolderPlace
     return candidates;
 }
 
-std::string ChooseRuntimeFolder(const TRuntimeFolderPlaces& places) {
-    for (const TRuntimeCandidate& candidate : RuntimeFolderCandidates(places)) {
-        if (!SocketPathFits(candidate.Path))
-            continue; // before anything is made for it
-        const TDescriptor folder = OpenOwnFolder(candidate.Path, candidate.Missing, places.User);
-        if (folder.Valid() && HoldsSocketAndLock(folder.Get(), places.User))
-            return candidate.Path;
+TRuntimeFolders::TRuntimeFolders(const TRuntimeFolderPlaces& places)
+    : FFromPlaces(true), FPlaces(places), FUser(places.User) {
+    for (const TRuntimeCandidate& candidate : Candidates())
+        Hold(candidate, FHeld.empty() ? candidate.Missing : TMissing::Refuse);
+}
+
+TRuntimeFolders::TRuntimeFolders(std::vector<TRuntimeCandidate> candidates, uid_t user)
+    : FFixed(std::move(candidates)), FUser(user) {
+    for (const TRuntimeCandidate& candidate : Candidates())
+        Hold(candidate, FHeld.empty() ? candidate.Missing : TMissing::Refuse);
+}
+
+std::vector<TRuntimeCandidate> TRuntimeFolders::Candidates() const {
+    return FFromPlaces ? RuntimeFolderCandidates(FPlaces) : FFixed;
+}
+
+void TRuntimeFolders::Hold(const TRuntimeCandidate& candidate, TMissing missing) {
+    THeldFolder folder = HoldUsable(candidate.Path, missing, FUser);
+    if (folder.Valid())
+        FHeld.push_back({candidate.Path, std::make_shared<const THeldFolder>(std::move(folder))});
+}
+
+std::shared_ptr<const THeldFolder> TRuntimeFolders::First() const {
+    return FHeld.empty() ? nullptr : FHeld.front().Folder;
+}
+
+std::string TRuntimeFolders::FirstPath() const {
+    return FHeld.empty() ? std::string() : FHeld.front().Path;
+}
+
+bool TRuntimeFolders::LookAgain() {
+    const std::vector<TRuntimeCandidate> candidates = Candidates();
+    auto rank = [&](const std::string& path) {
+        size_t at = 0;
+        while (at < candidates.size() && candidates[at].Path != path)
+            ++at;
+        return at;
+    };
+    const size_t before = FHeld.size();
+    for (const TRuntimeCandidate& candidate : candidates) {
+        const bool held = std::any_of(FHeld.begin(), FHeld.end(), [&](const TRuntimeFolder& f) {
+            return f.Path == candidate.Path;
+        });
+        if (!held)
+            Hold(candidate, TMissing::Refuse);
     }
-    return std::string();
+    std::stable_sort(FHeld.begin(), FHeld.end(),
+                     [&](const TRuntimeFolder& a, const TRuntimeFolder& b) {
+                         return rank(a.Path) < rank(b.Path);
+                     });
+    return FHeld.size() > before;
+}
+
+std::string ChooseRuntimeFolder(const TRuntimeFolderPlaces& places) {
+    return TRuntimeFolders(places).FirstPath();
 }

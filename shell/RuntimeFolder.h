@@ -1,28 +1,45 @@
 #pragma once
-// The folder that holds the single-instance socket and its lock (and the
-// settings file's writers' lock): one that nobody but the user can enter, on
-// a way that nobody else can change.
+// The folders that may hold the single-instance socket and its lock (and the
+// settings file's writers' lock): folders that nobody but the user can
+// enter, on a way that nobody else can change, judged by the trust rule
+// through posix/OwnFolder.h. A place that fails is refused as it stands,
+// never repaired. With no usable place there is no single instance: each
+// start runs. Paths are the kernel's bytes, from the environment to every
+// system call.
 //
-// Who could get in the way: another local user. In a shared folder such as
-// /tmp they can make the folder's name first (their own folder, or a link to
-// one), own or write a folder above it, link the user's ~/.cache or home into
-// a folder of theirs, or leave entries in a folder of the user's that is open
-// to a group: a start would then find a lock it cannot take or a socket of
-// theirs, single instance would split or every start would wait, or a start
-// would remove their files. So the places are tried in a fixed order, and
-// each is judged by the trust rule (posix/OwnFolder.h): the folder and every
-// folder above it root's or the user's and writable by no one else unless
-// sticky, the folder itself the user's and closed to others. A place that
-// fails is refused as it stands, never repaired, and the next one is taken.
-// With no usable place there is no single instance: each start runs.
-// Paths are the kernel's bytes, from the environment to every system call.
+// Who could get in the way: another local user. They cannot change a folder
+// that qualifies (it is the user's, closed to others, and so is the way to
+// it, or the way runs through sticky folders where only the user may rename
+// what is the user's), but they can keep a folder from qualifying for a
+// while: they make its name first in a sticky shared folder (/tmp, or a
+// cache folder made inside one), and remove it again later. So which places
+// qualify may differ between two starts, and each start holds every place
+// that qualifies, not only the first.
+//
+// Why two starts of the user (with the same places in their environment)
+// never both become the instance (the claim, shell/SingleInstance.h): a
+// start takes the instance lock in every folder it holds, in the fixed order
+// of the places, and only then looks once more at every place it does not
+// hold; if one qualifies now, it holds it too and takes its locks again from
+// the first. It becomes the instance only when
+// that last look found nothing new. Suppose starts A and B were both the
+// instance. No folder is held by both (its lock has one holder), so some
+// folder c of B's was, at A's last look, not yet qualifying, and some folder
+// d of A's was not yet qualifying at B's last look. A folder that qualifies
+// goes on qualifying, so A's last look came before B locked c, which came
+// before B's last look, which came before A locked d: A locked d after its
+// own last look, which a start never does. (Entries in a private folder are
+// the user's own doing.) The same order of the locks keeps two starts from
+// waiting on each other for ever. The instance listens in every folder it
+// holds, so a start that meets it on any of them is answered.
 // Qt-free.
 //
-//   TRuntimeFolderPlaces places = RuntimeFolderPlaces();    // this process's
-//   std::string folder = ChooseRuntimeFolder(places);       // may be empty
+//   TRuntimeFolders folders(RuntimeFolderPlaces(user));  // looks once
+//   TSingleInstance instance(std::move(folders));
 
 #include "posix/OwnFolder.h"
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -36,8 +53,8 @@ struct TRuntimeFolderPlaces {
     uid_t User = 0;            // the user the folder must belong to
 };
 
-// This process's places, for its effective user.
-TRuntimeFolderPlaces RuntimeFolderPlaces();
+// This process's places, for `user` (the effective user, read by main()).
+TRuntimeFolderPlaces RuntimeFolderPlaces(uid_t user);
 
 // A place to try, and whether it is made when missing.
 struct TRuntimeCandidate {
@@ -57,11 +74,49 @@ struct TRuntimeCandidate {
 //     "/run/user/1000", "/home/eva/.cache/numerka", "/tmp/numerka-1000"
 std::vector<TRuntimeCandidate> RuntimeFolderCandidates(const TRuntimeFolderPlaces& places);
 
-// The first usable candidate: one whose socket path fits into a socket
-// address (looked at before anything is made), that passes as above (made
-// with mode 0700 where it may be), and where whatever stands at the socket's
-// name is a socket of the user's and at the lock's name the user's regular
-// file, or nothing.
-// Every start checks all of this anew, so each start takes the same folder.
-// Empty when none is usable.
+// A folder of one start: its path and the folder, held.
+struct TRuntimeFolder {
+    std::string Path;
+    std::shared_ptr<const THeldFolder> Folder;
+};
+
+// The runtime folders of one start. A candidate is usable when its socket
+// path fits into a socket address (looked at before anything is made), it
+// passes as above, and whatever stands at the socket's name is a socket of
+// the user's and at the lock's name the user's regular file, or nothing.
+class TRuntimeFolders {
+public:
+    TRuntimeFolders() = default; // none: no single instance
+    // Walks the places once: holds the first usable candidate (made with mode
+    // 0700 where it may be) and every later one that is usable as it stands.
+    explicit TRuntimeFolders(const TRuntimeFolderPlaces& places);
+    // The same over fixed candidates (a test's folder).
+    TRuntimeFolders(std::vector<TRuntimeCandidate> candidates, uid_t user);
+
+    uid_t User() const { return FUser; }
+    // The folders held, in the order of the places.
+    const std::vector<TRuntimeFolder>& Held() const { return FHeld; }
+    // The first folder held, where the settings writers take turns; null
+    // when none is.
+    std::shared_ptr<const THeldFolder> First() const;
+    std::string FirstPath() const;
+
+    // Looks again at every candidate not held, as it stands (nothing is
+    // made), and holds those usable now, in their place. True when it held
+    // any.
+    bool LookAgain();
+
+private:
+    std::vector<TRuntimeCandidate> Candidates() const;
+    void Hold(const TRuntimeCandidate& candidate, TMissing missing);
+
+    bool FFromPlaces = false;
+    TRuntimeFolderPlaces FPlaces;
+    std::vector<TRuntimeCandidate> FFixed;
+    uid_t FUser = 0;
+    std::vector<TRuntimeFolder> FHeld;
+};
+
+// The first usable folder for these places, as a start finds it (may be
+// made); empty when none is usable.
 std::string ChooseRuntimeFolder(const TRuntimeFolderPlaces& places);

@@ -1,7 +1,6 @@
 #include "shell/SingleInstance.h"
 
 #include "posix/LockFile.h"
-#include "posix/OwnFolder.h"
 #include "posix/SocketFile.h"
 #include "shell/InstanceProtocol.h"
 #include "shell/RuntimeFolder.h"
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,12 +24,12 @@ using namespace InstanceProtocol;
 
 namespace {
 
-// True when the peer of a connected local socket runs as this user.
-bool PeerIsThisUser(int fd) {
+// True when the peer of a connected local socket runs as `user`.
+bool PeerIs(int fd, uid_t user) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
-           credentials.uid == ::geteuid();
+           credentials.uid == user;
 }
 
 } // namespace
@@ -37,7 +37,7 @@ bool PeerIsThisUser(int fd) {
 // One client of the running instance, from its acceptance to its end. It
 // takes at most one byte more than the longest request, so a flood costs
 // nothing, and it ends after the instance's idle time whatever the client
-// does.
+// does, or earlier when a newer client takes its place.
 class TRequestReader : public QObject {
 public:
     TRequestReader(int fd, TSingleInstance* owner)
@@ -51,6 +51,10 @@ public:
         if (FSocket >= 0)
             ::close(FSocket);
     }
+
+    // Reads what the client has sent so far: a start has sent its whole
+    // request before it is accepted, so it is served at once.
+    void ReadNow() { Read(); }
 
     // Ends the talk without an answer; the owner forgets the reader itself.
     void Drop() {
@@ -112,19 +116,20 @@ private:
 
 namespace {
 
-// A start's request to a running instance, from the connection to the answer.
+// A start's request to a running instance in one folder, from the
+// connection to the answer.
 class TAsk {
 public:
     // Connects without waiting (a full queue of a hanging instance refuses at
-    // once), checks that the peer is this user, and sends the request and the
+    // once), checks that the peer is `user`, and sends the request and the
     // end of stream.
-    TAsk(const sockaddr_un& address, const QByteArray& request) {
+    TAsk(const sockaddr_un& address, const QByteArray& request, uid_t user) {
         FSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (FSocket < 0)
             return;
         if (::connect(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             FState = ConnectFailure(errno);
-        } else if (!PeerIsThisUser(FSocket)) {
+        } else if (!PeerIs(FSocket, user)) {
             FState = TAskState::NoServer;
         } else if (::send(FSocket, request.constData(), request.size(),
                           MSG_NOSIGNAL | MSG_DONTWAIT) == request.size() &&
@@ -139,35 +144,22 @@ public:
     TAsk& operator=(const TAsk&) = delete;
 
     TAskState State() const { return FState; }
+    int Socket() const { return FSocket; }
 
-    // Waits at most ms for the answer. A connection closed without the
-    // answer, or anything else received, ends the ask as Refused.
-    void WaitForAnswer(int ms) {
-        QElapsedTimer waited;
-        waited.start();
-        while (FState == TAskState::Pending) {
-            pollfd ready{FSocket, POLLIN, 0};
-            const int left = int(std::max<qint64>(0, ms - waited.elapsed()));
-            const int polled = ::poll(&ready, 1, left);
-            if (polled == 0)
-                return;
-            if (polled < 0) {
-                if (errno != EINTR)
-                    Close();
-                continue;
-            }
-            char buffer[sizeof Answer];
-            const ssize_t n = ::recv(FSocket, buffer, sizeof Answer - 1 - FReceived.size(), 0);
-            if (n > 0) {
-                FReceived.append(buffer, n);
-                const TAnswer answer = ReadAnswer(FReceived);
-                if (answer == TAnswer::Answered)
-                    FState = TAskState::Answered;
-                else if (answer == TAnswer::Wrong)
-                    Close();
-            } else if (TalkEnded(n, errno)) {
+    // Takes what has come. A connection closed without the answer, or
+    // anything else received, ends the ask as Refused.
+    void Receive() {
+        char buffer[sizeof Answer];
+        const ssize_t n = ::recv(FSocket, buffer, sizeof Answer - 1 - FReceived.size(), 0);
+        if (n > 0) {
+            FReceived.append(buffer, n);
+            const TAnswer answer = ReadAnswer(FReceived);
+            if (answer == TAnswer::Answered)
+                FState = TAskState::Answered;
+            else if (answer == TAnswer::Wrong)
                 Close();
-            }
+        } else if (TalkEnded(n, errno)) {
+            Close();
         }
     }
 
@@ -185,90 +177,163 @@ private:
     QByteArray FReceived;
 };
 
+// Waits at most ms for an answer to any of the asks that wait for one; true
+// once one has it.
+bool WaitForAnyAnswer(const std::vector<std::unique_ptr<TAsk>>& asks, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        std::vector<pollfd> ready;
+        std::vector<TAsk*> pending;
+        for (const auto& ask : asks)
+            if (ask && ask->State() == TAskState::Pending) {
+                ready.push_back({ask->Socket(), POLLIN, 0});
+                pending.push_back(ask.get());
+            }
+        if (ready.empty())
+            return false;
+        const int left = int(std::max<qint64>(0, ms - waited.elapsed()));
+        const int polled = ::poll(ready.data(), ready.size(), left);
+        if (polled == 0 || (polled < 0 && errno != EINTR))
+            return false;
+        for (size_t i = 0; polled > 0 && i < ready.size(); ++i) {
+            if (ready[i].revents == 0)
+                continue;
+            pending[i]->Receive();
+            if (pending[i]->State() == TAskState::Answered)
+                return true;
+        }
+    }
+}
+
+std::string Join(const std::string& folder, const char* name) {
+    return folder + '/' + name;
+}
+
 } // namespace
 
-TSingleInstance::TSingleInstance(std::string folder, QObject* parent)
-    : QObject(parent), FFolder(std::move(folder)) {}
+TSingleInstance::TSingleInstance(TRuntimeFolders folders, QObject* parent)
+    : QObject(parent), FFolders(std::move(folders)) {}
+
+TSingleInstance::TSingleInstance(const std::string& folder, uid_t user, QObject* parent)
+    : TSingleInstance(TRuntimeFolders({{folder, TMissing::Refuse}}, user), parent) {}
 
 TSingleInstance::~TSingleInstance() {
     StopAccepting();
-    FLock.reset();
+    FLocks.clear();
 }
 
 std::string TSingleInstance::SocketPath() const {
-    return FFolder.empty() ? std::string() : FFolder + '/' + SocketName;
+    const std::string folder = FFolders.FirstPath();
+    return folder.empty() ? std::string() : Join(folder, SocketName);
 }
 
 std::string TSingleInstance::LockPath() const {
-    return FFolder.empty() ? std::string() : FFolder + '/' + LockName;
+    const std::string folder = FFolders.FirstPath();
+    return folder.empty() ? std::string() : Join(folder, LockName);
+}
+
+std::shared_ptr<const THeldFolder> TSingleInstance::HeldFolder() const {
+    return FFolders.First();
 }
 
 TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray& startupId,
                                                const QByteArray& activationToken) {
-    sockaddr_un address;
-    if (FClaimed || !SocketAddress(SocketPath(), address))
+    if (FClaimed)
         return TClaim::Unavailable;
     FClaimed = true;
-    // Judged again at each start: the socket is bound and connected at its
-    // path, which is safe only in the user's own folder on a way that no one
-    // else may change.
-    FHeldFolder = OpenOwnFolder(FFolder, TMissing::Refuse, ::geteuid());
-    if (!FHeldFolder.Valid())
-        return TClaim::Unavailable;
     const QByteArray request = RequestFor(startupId, activationToken);
-    // How long the claim sleeps between looks at the lock when no request waits.
+    // How long the claim sleeps between looks at the locks when no request waits.
     constexpr int Glance = 10; // ms
-
-    // The lock ends with its holder's process: a lock left by a run that has
-    // ended is free, and a running instance's lock is never taken, however old.
-    FLock = std::make_unique<TLockFile>(FHeldFolder.Get(), LockName);
     QElapsedTimer waited;
     waited.start();
-    std::unique_ptr<TAsk> ask;
-    qint64 askedAt = 0;
+    // One round for the folders held; a folder that qualifies since makes
+    // a new round, with every lock taken again in order
+    // (shell/RuntimeFolder.h says why).
     for (;;) {
-        // A running instance answers at once; asking first keeps a second
-        // start down to one connection.
-        if (!ask || AskAgain(ask->State(), waited.elapsed() - askedAt)) {
-            ask = std::make_unique<TAsk>(address, request);
-            askedAt = waited.elapsed();
+        const std::vector<TRuntimeFolder>& held = FFolders.Held();
+        if (held.empty())
+            return TClaim::Unavailable;
+        std::vector<sockaddr_un> addresses(held.size());
+        FLocks.clear();
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (!SocketAddress(Join(held[i].Path, SocketName), addresses[i]))
+                return TClaim::Unavailable;
+            // The lock ends with its holder's process: a lock left by a run
+            // that has ended is free, and a running instance's lock is never
+            // taken, however old.
+            FLocks.push_back(std::make_unique<TLockFile>(*held[i].Folder, LockName));
         }
-        if (ask->State() == TAskState::Pending) {
+        std::vector<std::unique_ptr<TAsk>> asks(held.size());
+        std::vector<qint64> askedAt(held.size(), 0);
+        size_t locked = 0; // the locks taken, from the first
+        for (;;) {
+            // A running instance answers at once; asking first keeps a second
+            // start down to one connection a folder.
+            qint64 answerDue = -1;
+            for (size_t i = 0; i < held.size(); ++i) {
+                if (!asks[i] || AskAgain(asks[i]->State(), waited.elapsed() - askedAt[i])) {
+                    asks[i] = std::make_unique<TAsk>(addresses[i], request, FFolders.User());
+                    askedAt[i] = waited.elapsed();
+                }
+                if (asks[i]->State() == TAskState::Pending)
+                    answerDue = std::max(answerDue, askedAt[i] + AnswerTime);
+            }
             // The whole AnswerTime at first; later a glance between lock tries.
-            ask->WaitForAnswer(
-                int(std::max<qint64>(Glance, askedAt + AnswerTime - waited.elapsed())));
-            if (ask->State() == TAskState::Answered)
+            if (answerDue >= 0 &&
+                WaitForAnyAnswer(asks, int(std::max<qint64>(Glance, answerDue - waited.elapsed()))))
                 return TClaim::AlreadyRunning;
+            bool blocked = false;
+            while (locked < FLocks.size() && !blocked) {
+                switch (FLocks[locked]->TryLock()) {
+                case TLockFile::TResult::Locked:
+                    ++locked;
+                    break;
+                case TLockFile::TResult::Unusable:
+                    FLocks.clear();
+                    return TClaim::Unavailable;
+                case TLockFile::TResult::Held:
+                    // The holder is starting (it binds right after locking,
+                    // and answers once it listens) or ending (it keeps the
+                    // lock until it has gone): wait for it, however long it
+                    // takes.
+                    blocked = true;
+                    break;
+                }
+            }
+            if (!blocked) {
+                // Every lock held: one more look at the places not held.
+                if (FFolders.LookAgain())
+                    break;
+                if (BindSockets())
+                    return TClaim::Primary;
+                FLocks.clear();
+                return TClaim::Unavailable;
+            }
+            if (answerDue < 0)
+                QThread::msleep(Glance);
         }
-        switch (FLock->TryLock()) {
-        case TLockFile::TResult::Locked:
-            if (BindSocket())
-                return TClaim::Primary;
-            FLock.reset();
-            return TClaim::Unavailable;
-        case TLockFile::TResult::Unusable:
-            FLock.reset();
-            return TClaim::Unavailable;
-        case TLockFile::TResult::Held:
-            // The holder is starting (it binds right after locking, and
-            // answers once it listens) or ending (it keeps the lock until it
-            // has gone): wait for it, however long it takes.
-            break;
-        }
-        if (ask->State() != TAskState::Pending)
-            QThread::msleep(Glance);
     }
 }
 
-bool TSingleInstance::BindSocket() {
+bool TSingleInstance::BindSockets() {
+    for (const TRuntimeFolder& folder : FFolders.Held())
+        if (!BindSocket(folder)) {
+            CloseServers();
+            return false;
+        }
+    return true;
+}
+
+bool TSingleInstance::BindSocket(const TRuntimeFolder& folder) {
     sockaddr_un address;
-    if (!SocketAddress(SocketPath(), address))
+    if (!SocketAddress(Join(folder.Path, SocketName), address))
         return false;
 
     // The lock is ours, so a socket of the user's left here belongs to a run
     // that ended without cleaning up. Anything else at that name is not ours
     // to remove.
-    if (!RemoveSocket(FHeldFolder.Get(), SocketName))
+    if (!RemoveSocket(*folder.Folder, SocketName))
         return false;
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -278,29 +343,33 @@ bool TSingleInstance::BindSocket() {
     const mode_t oldMask = ::umask(077);
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(oldMask);
-    ino_t boundInode = 0;
+    struct stat socket {};
     if (!bound || ::listen(fd, SOMAXCONN) != 0 ||
-        SocketAt(FHeldFolder.Get(), SocketName, boundInode) != TSocketAtName::Socket) {
+        SocketAt(*folder.Folder, SocketName, socket) != TSocketAtName::Socket) {
         ::close(fd);
         if (bound)
-            RemoveSocket(FHeldFolder.Get(), SocketName, boundInode);
+            RemoveSocket(*folder.Folder, SocketName);
         return false;
     }
-    FServer = fd;
-    FSocketId = boundInode;
+    FServers.push_back({fd, socket, nullptr, folder.Folder});
     return true;
 }
 
 void TSingleInstance::Listen() {
-    if (FServer < 0 || FNotifier)
-        return;
-    FNotifier = new QSocketNotifier(FServer, QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, &TSingleInstance::AcceptClients);
+    for (size_t i = 0; i < FServers.size(); ++i) {
+        TServer& server = FServers[i];
+        if (server.Fd < 0 || server.Notifier)
+            continue;
+        server.Notifier = new QSocketNotifier(server.Fd, QSocketNotifier::Read, this);
+        connect(server.Notifier, &QSocketNotifier::activated, this,
+                [this, i] { AcceptClients(i); });
+    }
 }
 
-void TSingleInstance::AcceptClients() {
-    while (FServer >= 0 && int(FReaders.size()) < MaxClients) {
-        const int fd = ::accept4(FServer, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+void TSingleInstance::AcceptClients(size_t at) {
+    for (int taken = 0; taken < AcceptBatch && at < FServers.size() && FServers[at].Fd >= 0;
+         ++taken) {
+        const int fd = ::accept4(FServers[at].Fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
@@ -308,47 +377,55 @@ void TSingleInstance::AcceptClients() {
                 PauseAccepting(); // the client stays queued, and would wake us at once again
             return;               // else the queue is empty
         }
-        if (!PeerIsThisUser(fd)) {
+        if (!PeerIs(fd, FFolders.User())) {
             ::close(fd);
             continue;
         }
-        FReaders.push_back(new TRequestReader(fd, this));
+        // Full: the client that has kept its place longest without a whole
+        // request gives it up, so that silent clients never keep a start
+        // waiting in the queue.
+        if (int(FReaders.size()) >= MaxClients) {
+            TRequestReader* oldest = FReaders.front();
+            FReaders.erase(FReaders.begin());
+            oldest->Drop();
+        }
+        auto* reader = new TRequestReader(fd, this);
+        FReaders.push_back(reader);
+        reader->ReadNow();
     }
-    // All readers busy: leave further clients queued until one is done.
-    if (FNotifier)
-        FNotifier->setEnabled(false);
 }
 
 void TSingleInstance::PauseAccepting() {
     constexpr int Pause = 100; // ms
-    if (!FNotifier || FPaused)
+    if (FPaused)
         return;
-    FNotifier->setEnabled(false);
+    for (TServer& server : FServers)
+        if (server.Notifier)
+            server.Notifier->setEnabled(false);
     FPaused = true;
     QTimer::singleShot(Pause, this, [this] {
         FPaused = false;
-        if (FNotifier && int(FReaders.size()) < MaxClients)
-            FNotifier->setEnabled(true);
+        for (TServer& server : FServers)
+            if (server.Notifier)
+                server.Notifier->setEnabled(true);
     });
 }
 
 void TSingleInstance::ClientDone(TRequestReader* reader, int fd, bool accepted,
                                  const QByteArray& startupId, const QByteArray& activationToken) {
     FReaders.erase(std::remove(FReaders.begin(), FReaders.end(), reader), FReaders.end());
-    if (FNotifier && !FNotifier->isEnabled() && !FPaused)
-        FNotifier->setEnabled(true);
-    if (accepted && FServer >= 0) {
+    if (accepted && !FServers.empty()) {
         emit ActivationRequested(startupId, activationToken);
         // The answer tells the start that its request has been acted on; one
         // that gets none waits for this instance to end and runs itself.
-        if (FServer >= 0)
+        if (!FServers.empty())
             ::send(fd, Answer, std::strlen(Answer), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     ::close(fd);
 }
 
 void TSingleInstance::StopAccepting() {
-    CloseServer();
+    CloseServers();
     // Their requests will not be acted on; they learn it from the closed
     // connection. (Each reader deletes itself later.)
     for (TRequestReader* reader : FReaders)
@@ -356,17 +433,12 @@ void TSingleInstance::StopAccepting() {
     FReaders.clear();
 }
 
-void TSingleInstance::CloseServer() {
-    if (FServer < 0)
-        return;
-    delete FNotifier;
-    FNotifier = nullptr;
-    ::close(FServer);
-    FServer = -1;
-    // Remove the socket only while it is still the one this process bound.
-    RemoveSocket(FHeldFolder.Get(), SocketName, FSocketId);
-}
-
-std::string TSingleInstance::RuntimeFolder() {
-    return ChooseRuntimeFolder(RuntimeFolderPlaces());
+void TSingleInstance::CloseServers() {
+    for (TServer& server : FServers) {
+        delete server.Notifier;
+        ::close(server.Fd);
+        // Remove the socket only while it is still the one this process bound.
+        RemoveSocket(*server.Folder, SocketName, &server.Socket);
+    }
+    FServers.clear();
 }

@@ -1,18 +1,27 @@
 #pragma once
 // One running Numerka per user. The running instance owns a local socket
-// named after the main window's mark "TfrmMain" in the user's runtime folder
-// (shell/RuntimeFolder.h); a later start connects to it, sends the one
-// request that the instance accepts ("come forward", shell/InstanceProtocol.h),
-// waits for the answer that it has been acted on and ends. The instance lock
-// beside the socket (the lock-file protocol, posix/LockFile.h) decides between
-// two starts at the same moment: only the holder listens, and it keeps the
-// lock until it has ended, so a start that gets no answer waits for the lock,
-// for as long as its holder lives, and then runs itself. The folder is held
-// once it has been judged private to the user (posix/OwnFolder.h); the lock
-// and the socket file are reached through it, and the socket is bound and
-// connected at its path, which no one else can change.
+// named after the main window's mark "TfrmMain" in each of the user's
+// runtime folders that the start holds (shell/RuntimeFolder.h); a later start
+// connects to it, sends the one request that the instance accepts ("come
+// forward", shell/InstanceProtocol.h), waits for the answer that it has been
+// acted on and ends. The instance locks beside the sockets (the lock-file
+// protocol, posix/LockFile.h) decide between two starts at the same moment:
+// only the holder of all of them listens, and it keeps them until it has
+// ended, so a start that gets no answer waits for the locks, for as long as
+// their holder lives, and then runs itself. Why two starts that hold
+// different folders still meet is said in shell/RuntimeFolder.h. The locks
+// and the socket files are reached through the held folders, and each socket
+// is bound and connected at its path, which no one else can change.
 //
-//   TSingleInstance instance(TSingleInstance::RuntimeFolder());
+// Threat model of the socket: only the user's own processes reach it, but a
+// stuck or flooding one must not keep a later start waiting. A start sends
+// its whole request before the instance accepts it and is read at once when
+// it is; the instance reads at most MaxClients clients at a time, and a new
+// client takes the place of the one that has waited longest, so a start
+// waits only for the accepts of the connections queued before it, never for
+// a silent client's idle time.
+//
+//   TSingleInstance instance(TRuntimeFolders(RuntimeFolderPlaces(user)));
 //   if (instance.Claim() == TSingleInstance::TClaim::AlreadyRunning) return 0;
 //   QApplication app(...);        // the claim needs no application object
 //   instance.Listen();            // now answer later starts
@@ -23,12 +32,13 @@
 // The claim uses plain sockets and the lock file only, so it runs before any
 // application object exists and a second start stays cheap.
 
-#include "posix/Descriptor.h"
+#include "shell/RuntimeFolder.h"
 
 #include <QObject>
 
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -46,9 +56,11 @@ public:
         Unavailable,    // no usable folder, lock or socket: run without single instance
     };
 
-    // folder: where the socket and its lock live, as the kernel's bytes; an
-    // empty folder makes every claim Unavailable.
-    explicit TSingleInstance(std::string folder, QObject* parent = nullptr);
+    // folders: where the sockets and their locks live, held by the start;
+    // with none, every claim is Unavailable.
+    explicit TSingleInstance(TRuntimeFolders folders, QObject* parent = nullptr);
+    // One folder, as the kernel's bytes, used when it is usable for `user`.
+    TSingleInstance(const std::string& folder, uid_t user, QObject* parent = nullptr);
     // Stops listening, removes the socket, and removes and releases the lock.
     ~TSingleInstance() override;
 
@@ -63,10 +75,10 @@ public:
     // While another process holds the lock, the claim waits for as long as
     // that process lives, and keeps asking: an answer that comes meanwhile
     // still counts (an instance that is still starting answers once it
-    // listens). Gives Unavailable when the folder is empty or not the user's
-    // private folder on a way no one else may change, its socket path does
-    // not fit into a socket address, or something else than the user's
-    // regular file is at the lock's path. Call once.
+    // listens). Asks and locks in every folder held, and holds a folder that
+    // has become usable meanwhile too (shell/RuntimeFolder.h). Gives
+    // Unavailable when no folder is held, or something else than the user's
+    // regular file has come to a lock's path. Call once.
     TClaim Claim(const QByteArray& startupId = QByteArray(),
                  const QByteArray& activationToken = QByteArray());
 
@@ -83,31 +95,39 @@ public:
     // the lock instead of counting on an instance that is going away.
     void StopAccepting();
 
-    // The paths of the socket and of its lock, as the kernel's bytes; empty
-    // without a folder.
+    // The paths of the socket and of its lock in the first folder held, as
+    // the kernel's bytes; empty without a folder.
     std::string SocketPath() const;
     std::string LockPath() const;
-
-    // The folder for the socket and its lock, as ChooseRuntimeFolder()
-    // finds it for this process (shell/RuntimeFolder.h); empty when there is
-    // no usable one.
-    static std::string RuntimeFolder();
+    // The first folder held, after the claim: where the settings writers
+    // take turns. Null without one.
+    std::shared_ptr<const THeldFolder> HeldFolder() const;
 
     // Tuning, for tests: how long the instance keeps a client that has not
     // finished its request.
     int IdleTime() const { return FIdleTime; }
     void SetIdleTime(int ms) { FIdleTime = ms; }
 
-    // At most this many clients are read at the same time; later ones wait
-    // in the socket's queue until one of them is done.
+    // At most this many clients are read at the same time; a new one takes
+    // the place of the one that has waited longest.
     static constexpr int MaxClients = 8;
+    // Clients accepted at one wake-up, before the event loop runs again.
+    static constexpr int AcceptBatch = 64;
 
 signals:
     void ActivationRequested(const QByteArray& startupId, const QByteArray& activationToken);
 
 private:
-    bool BindSocket();
-    void AcceptClients();
+    struct TServer {
+        int Fd = -1;           // listening socket
+        struct stat Socket {}; // the socket file bound
+        QSocketNotifier* Notifier = nullptr;
+        std::shared_ptr<const THeldFolder> Folder;
+    };
+
+    bool BindSockets();
+    bool BindSocket(const TRuntimeFolder& folder);
+    void AcceptClients(size_t server);
     // Out of descriptors: stops taking clients for a moment instead of
     // waking again and again for the one that cannot be taken.
     void PauseAccepting();
@@ -115,17 +135,14 @@ private:
     // accepted and the instance still accepts, then closes fd.
     void ClientDone(TRequestReader* reader, int fd, bool accepted, const QByteArray& startupId,
                     const QByteArray& activationToken);
-    void CloseServer();
+    void CloseServers();
     friend class TRequestReader;
 
-    std::string FFolder;
-    TDescriptor FHeldFolder; // the folder, once judged
+    TRuntimeFolders FFolders;
     bool FClaimed = false;
-    std::unique_ptr<TLockFile> FLock;
-    int FServer = -1;    // listening socket
-    ino_t FSocketId = 0; // inode of the socket file we bound
-    QSocketNotifier* FNotifier = nullptr;
-    std::vector<TRequestReader*> FReaders; // clients being read
-    bool FPaused = false;                  // taking no clients for a moment
+    std::vector<std::unique_ptr<TLockFile>> FLocks; // one a folder, in order
+    std::vector<TServer> FServers;                  // one a folder, once Primary
+    std::vector<TRequestReader*> FReaders;          // clients being read, oldest first
+    bool FPaused = false;                           // taking no clients for a moment
     int FIdleTime = 1000;
 };

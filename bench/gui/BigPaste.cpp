@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -114,7 +115,7 @@ void Run(const QString& name, const QString& text, const std::filesystem::path& 
             std::fprintf(stderr, "the window did not become active again\n");
         }
     };
-    frmMain = new TfrmMain(settings);
+    frmMain = new TfrmMain(TSettingsLocation(settings, ::geteuid()));
     frmMain->show();
     frmMain->activateWindow();
     if (!QTest::qWaitForWindowActive(frmMain)) {

@@ -20,25 +20,26 @@ class LockFileTest : public TestFolder {
 protected:
     void SetUp() override {
         TestFolder::SetUp();
-        FHeld.Reset(::open(Folder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        FHeld = THeldFolder(TDescriptor(::open(Folder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+                            ::geteuid());
         ASSERT_TRUE(FHeld.Valid());
     }
     void TearDown() override {
-        FHeld.Reset();
+        FHeld = THeldFolder();
         TestFolder::TearDown();
     }
     // The held folder, as the program holds its runtime folder.
-    int Held() const { return FHeld.Get(); }
+    const THeldFolder& Held() const { return FHeld; }
     fs::path Path(const char* name = "TfrmMain.lock") const { return Folder() / name; }
     static bool Exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
 
 private:
-    TDescriptor FHeld;
+    THeldFolder FHeld;
 };
 
 // ---- What stands at the name ------------------------------------------------
 
-enum class TAtName {
+enum class TAtLockName {
     Nothing,
     OwnFile,
     OwnFileReadable, // the user's file, open to others for reading
@@ -53,7 +54,7 @@ enum class TAtName {
 
 struct TAtNameCase {
     const char* Name;
-    TAtName At;
+    TAtLockName At;
     TResult Expected;
 };
 
@@ -64,56 +65,51 @@ TEST_P(LockName, IsLockedOnlyWhenItIsTheUsersRegularFile) {
     const fs::path path = Path();
     const fs::path target = Path("target");
     switch (c.At) {
-    case TAtName::Nothing:
+    case TAtLockName::Nothing:
         break;
-    case TAtName::OwnFile:
+    case TAtLockName::OwnFile:
         WriteFile(path, "");
         break;
-    case TAtName::OwnFileReadable:
+    case TAtLockName::OwnFileReadable:
         WriteFile(path, "");
         ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
         break;
-    case TAtName::EmptyFolder:
+    case TAtLockName::EmptyFolder:
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         break;
-    case TAtName::FolderWithFile:
+    case TAtLockName::FolderWithFile:
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         WriteFile(path / "inside", "x");
         break;
-    case TAtName::LinkToOwnFile:
+    case TAtLockName::LinkToOwnFile:
         WriteFile(target, "target");
         fs::create_symlink(target, path);
         break;
-    case TAtName::DanglingLink:
+    case TAtLockName::DanglingLink:
         fs::create_symlink(target, path);
         break;
-    case TAtName::Fifo:
+    case TAtLockName::Fifo:
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         break;
-    case TAtName::OtherUsersFile:
-    case TAtName::OtherUsersLink:
+    case TAtLockName::OtherUsersFile:
+    case TAtLockName::OtherUsersLink:
         if (::geteuid() != 0)
-            GTEST_SKIP() << "planting another user's entries needs root (CI runs as root)";
-        // Left while the folder was open to everyone.
-        ASSERT_EQ(::chmod(Folder().c_str(), 0777), 0);
+            GTEST_SKIP() << kNeedsRoot;
+        // Left while the folder was open to everyone: made here and given
+        // to them, with no process playing them.
         WriteFile(target, "target");
-        ASSERT_EQ(RunInChild(
-                      [&] {
-                          if (c.At == TAtName::OtherUsersLink)
-                              return ::symlink(target.c_str(), path.c_str()) == 0 ? 0 : 1;
-                          const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-                          return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
-                      },
-                      TChildOptions::AsUser(kOtherUser)),
-                  0);
-        ASSERT_EQ(::chmod(Folder().c_str(), 0700), 0);
+        if (c.At == TAtLockName::OtherUsersLink)
+            fs::create_symlink(target, path);
+        else
+            WriteFile(path, "");
+        ASSERT_EQ(::lchown(path.c_str(), kOtherUser, kOtherUser), 0);
         break;
     }
     const struct stat before = Info(path);
 
     // A writer waiting on the FIFO would be released by anyone who opens it.
     std::unique_ptr<TChild> writer;
-    if (c.At == TAtName::Fifo)
+    if (c.At == TAtLockName::Fifo)
         writer =
             std::make_unique<TChild>([&] { return ::open(path.c_str(), O_WRONLY) >= 0 ? 0 : 1; });
 
@@ -125,7 +121,7 @@ TEST_P(LockName, IsLockedOnlyWhenItIsTheUsersRegularFile) {
             // The user's regular file, made for the user alone when it was absent.
             EXPECT_TRUE(S_ISREG(Info(path).st_mode));
             EXPECT_EQ(Info(path).st_uid, ::geteuid());
-            if (c.At == TAtName::Nothing) {
+            if (c.At == TAtLockName::Nothing) {
                 EXPECT_EQ(Info(path).st_mode & 0777, mode_t(0600));
             }
         }
@@ -136,7 +132,7 @@ TEST_P(LockName, IsLockedOnlyWhenItIsTheUsersRegularFile) {
         const struct stat after = Info(path);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
-        if (c.At == TAtName::DanglingLink) {
+        if (c.At == TAtLockName::DanglingLink) {
             EXPECT_FALSE(Exists(target)) << "a file was made through the link";
         }
     }
@@ -148,16 +144,16 @@ TEST_P(LockName, IsLockedOnlyWhenItIsTheUsersRegularFile) {
 }
 
 const TAtNameCase AtNameCases[] = {
-    {"nothing", TAtName::Nothing, TResult::Locked},
-    {"own_file", TAtName::OwnFile, TResult::Locked},
-    {"own_file_readable_by_others", TAtName::OwnFileReadable, TResult::Locked},
-    {"empty_folder", TAtName::EmptyFolder, TResult::Unusable},
-    {"folder_with_a_file", TAtName::FolderWithFile, TResult::Unusable},
-    {"link_to_own_file", TAtName::LinkToOwnFile, TResult::Unusable},
-    {"dangling_link", TAtName::DanglingLink, TResult::Unusable},
-    {"fifo", TAtName::Fifo, TResult::Unusable},
-    {"other_users_file", TAtName::OtherUsersFile, TResult::Unusable},
-    {"other_users_link", TAtName::OtherUsersLink, TResult::Unusable},
+    {"nothing", TAtLockName::Nothing, TResult::Locked},
+    {"own_file", TAtLockName::OwnFile, TResult::Locked},
+    {"own_file_readable_by_others", TAtLockName::OwnFileReadable, TResult::Locked},
+    {"empty_folder", TAtLockName::EmptyFolder, TResult::Unusable},
+    {"folder_with_a_file", TAtLockName::FolderWithFile, TResult::Unusable},
+    {"link_to_own_file", TAtLockName::LinkToOwnFile, TResult::Unusable},
+    {"dangling_link", TAtLockName::DanglingLink, TResult::Unusable},
+    {"fifo", TAtLockName::Fifo, TResult::Unusable},
+    {"other_users_file", TAtLockName::OtherUsersFile, TResult::Unusable},
+    {"other_users_link", TAtLockName::OtherUsersLink, TResult::Unusable},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, LockName, ::testing::ValuesIn(AtNameCases),
                          [](const auto& info) { return std::string(info.param.Name); });

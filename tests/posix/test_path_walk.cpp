@@ -186,7 +186,7 @@ protected:
 // Each row for root and for a plain user: a refused path is neither read nor
 // written through, creates nothing, and its target stays as it was.
 TEST_P(LinkWalk, FollowedOnlyWhereEveryLinkMayBe) {
-    const std::string missing = MissingForOtherUsers();
+    const std::string missing = OpenToOtherUsers();
     if (!missing.empty())
         GTEST_SKIP() << missing;
     const WalkCase& c = GetParam();
@@ -401,7 +401,7 @@ const ForeignFileCase kForeignFileCases[] = {
 class ForeignFile : public TestFolder, public ::testing::WithParamInterface<ForeignFileCase> {};
 
 TEST_P(ForeignFile, ReadAndWrittenOnlyWhereItIsTheUsersOrRoots) {
-    const std::string missing = MissingForOtherUsers();
+    const std::string missing = OpenToOtherUsers();
     if (!missing.empty())
         GTEST_SKIP() << missing;
     const ForeignFileCase& c = GetParam();
@@ -464,8 +464,8 @@ class FifoSwap : public TestFolder, public ::testing::WithParamInterface<FifoSwa
 
 TEST_P(FifoSwap, NeverReleasesTheFifosWriter) {
     const bool root = ::geteuid() == 0;
-    if (root && !MissingForOtherUsers().empty())
-        GTEST_SKIP() << MissingForOtherUsers();
+    if (root && !OpenToOtherUsers().empty())
+        GTEST_SKIP() << OpenToOtherUsers();
     const FifoSwapCase& c = GetParam();
     const TChildOptions swapperIs = root ? TChildOptions::AsUser(kOtherUser) : TChildOptions{};
     const TChildOptions userIs = root ? TChildOptions::AsUser(kPlainUser) : TChildOptions{};
@@ -645,7 +645,7 @@ class LinkRule : public TestFolder, public ::testing::WithParamInterface<LinkCas
 // a dangling one: a refused link is neither read nor written through, and
 // creates nothing.
 TEST_P(LinkRule, FollowedOnlyWhenTheFollowersOwn) {
-    const std::string missing = MissingForOtherUsers();
+    const std::string missing = OpenToOtherUsers();
     if (!missing.empty())
         GTEST_SKIP() << missing;
     const LinkCase& c = GetParam();
@@ -699,7 +699,7 @@ INSTANTIATE_TEST_SUITE_P(Owners, LinkRule, ::testing::ValuesIn(kLinkCases),
 // user's link in a shared folder is refused; once that second link is root's,
 // the chain is followed.
 TEST_F(LinkRule, CheckedAtEveryHop) {
-    const std::string missing = MissingForOtherUsers();
+    const std::string missing = OpenToOtherUsers();
     if (!missing.empty())
         GTEST_SKIP() << missing;
     const fs::path home = Folder() / "home", shared = Folder() / "shared";

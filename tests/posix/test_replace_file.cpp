@@ -31,7 +31,7 @@ using SharedMachine = TestFolder;
 // the temporary: refused (the rename would replace it all the same), and left
 // as it was; reading it is fine.
 TEST_F(SharedMachine, FileTheUserMayNotWriteIsRefused) {
-    const std::string missing = MissingForOtherUsers();
+    const std::string missing = OpenToOtherUsers();
     if (!missing.empty())
         GTEST_SKIP() << missing;
     const fs::path app = Folder() / "app", file = app / "numerka.ini";
@@ -55,8 +55,8 @@ TEST_F(SharedMachine, FileTheUserMayNotWriteIsRefused) {
 // instead of hanging it).
 TEST_F(SharedMachine, LockOnTheFolderMakesNoWriteWait) {
     const bool root = ::geteuid() == 0;
-    if (root && !MissingForOtherUsers().empty())
-        GTEST_SKIP() << MissingForOtherUsers();
+    if (root && !OpenToOtherUsers().empty())
+        GTEST_SKIP() << OpenToOtherUsers();
     ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
     WriteFile(Ini(), "first");
     TReadySignal ready;
@@ -91,8 +91,8 @@ TEST_F(SharedMachine, LockOnTheFolderMakesNoWriteWait) {
 TEST_F(SharedMachine, WriteGoesOnWhenTheLockStaysHeld) {
     WriteFile(Ini(), "old");
     const struct stat folder = Info(Folder());
-    const fs::path lockFile =
-        LockFolder() / WriterLockName(folder.st_dev, folder.st_ino, "numerka.ini");
+    const fs::path lockFile = LockFolder() / WriterLockName(kProbeLockPrefix, folder.st_dev,
+                                                            folder.st_ino, "numerka.ini");
     TReadySignal ready;
     TChild holder([&] {
         const int lock = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -141,7 +141,8 @@ TEST_P(LockFolderRule, UsedOnlyWhenPrivateToTheUser) {
     fs::create_directory(settings.parent_path());
     struct stat folder {};
     ASSERT_EQ(::stat(settings.parent_path().c_str(), &folder), 0);
-    const std::string lockName = WriterLockName(folder.st_dev, folder.st_ino, "numerka.ini");
+    const std::string lockName =
+        WriterLockName(kProbeLockPrefix, folder.st_dev, folder.st_ino, "numerka.ini");
 
     const fs::path run = Folder() / "run", real = Folder() / "real";
     const fs::path holder = c.Kind == LockFolderCase::LinkToPrivate ? real : run;
@@ -275,7 +276,7 @@ TEST_P(TemporaryFile, NeverMoreOpenThanTheOldFile) {
         std::error_code ec;
         for (fs::directory_iterator it(Folder(), ec), end; !ec && it != end; it.increment(ec)) {
             struct stat st {};
-            if (it->path().filename().string().rfind(".numerka.ini.tmp-", 0) == 0 &&
+            if (IsTemporaryName(it->path().filename().string(), "numerka.ini") &&
                 ::lstat(it->path().c_str(), &st) == 0)
                 seen.insert({st.st_mode & 07777, st.st_gid});
         }
@@ -309,16 +310,27 @@ struct LeftoverCase {
 };
 
 const LeftoverCase kLeftoverCases[] = {
-    {"own_unlocked_temporary", ".numerka.ini.tmp-Az09AZ", LeftoverCase::OwnFile, true},
-    {"temporary_of_a_live_writer", ".numerka.ini.tmp-LiveWr", LeftoverCase::LockedFile, false},
-    {"other_users_temporary", ".numerka.ini.tmp-Others", LeftoverCase::OtherUsersFile, false},
-    {"link_named_as_a_temporary", ".numerka.ini.tmp-Linked", LeftoverCase::Link, false},
-    {"fifo_named_as_a_temporary", ".numerka.ini.tmp-PipeIn", LeftoverCase::Fifo, false},
-    {"five_letters", ".numerka.ini.tmp-Short", LeftoverCase::OwnFile, false},
-    {"seven_letters", ".numerka.ini.tmp-Longer7", LeftoverCase::OwnFile, false},
-    {"letter_outside_the_set", ".numerka.ini.tmp-Ab_123", LeftoverCase::OwnFile, false},
-    {"another_files_temporary", ".other.ini.tmp-Abc123", LeftoverCase::OwnFile, false},
-    {"without_the_leading_dot", "numerka.ini.tmp-Abc123", LeftoverCase::OwnFile, false},
+    {"own_unlocked_temporary", ".numerka.ini.tmp-numerka-00000000000000a1", LeftoverCase::OwnFile,
+     true},
+    {"temporary_of_a_live_writer", ".numerka.ini.tmp-numerka-00000000000000a2",
+     LeftoverCase::LockedFile, false},
+    {"other_users_temporary", ".numerka.ini.tmp-numerka-00000000000000a3",
+     LeftoverCase::OtherUsersFile, false},
+    {"link_named_as_a_temporary", ".numerka.ini.tmp-numerka-00000000000000a4", LeftoverCase::Link,
+     false},
+    {"fifo_named_as_a_temporary", ".numerka.ini.tmp-numerka-00000000000000a5", LeftoverCase::Fifo,
+     false},
+    {"fifteen_digits", ".numerka.ini.tmp-numerka-00000000000000a", LeftoverCase::OwnFile, false},
+    {"upper_case_digits", ".numerka.ini.tmp-numerka-00000000000000A6", LeftoverCase::OwnFile,
+     false},
+    {"another_files_temporary", ".other.ini.tmp-numerka-00000000000000a7", LeftoverCase::OwnFile,
+     false},
+    {"without_the_leading_dot", "numerka.ini.tmp-numerka-00000000000000a8", LeftoverCase::OwnFile,
+     false},
+    // The user's own copies beside the file, named by hand.
+    {"users_backup", ".numerka.ini.tmp-backup", LeftoverCase::OwnFile, false},
+    {"users_saved_copy", ".numerka.ini.tmp-SAVED1", LeftoverCase::OwnFile, false},
+    {"users_before", ".numerka.ini.tmp-before", LeftoverCase::OwnFile, false},
 };
 
 class Leftovers : public TestFolder {
@@ -333,7 +345,7 @@ protected:
             const std::set<std::string> before = Names(Folder());
             TReadySignal filling;
             writers.push_back(std::make_unique<TChild>([&] {
-                return ReplaceFile(Ini(), {}, kProbeMaxSize,
+                return ReplaceFile(Ini(), ::geteuid(), {}, kProbeMaxSize,
                                    [&](int, uint64_t, int temp) {
                                        if (!WriteAll(temp, "[S]\nA=", 6) || !filling.Signal())
                                            return false;
@@ -406,7 +418,7 @@ TEST_F(Leftovers, KilledWritersTemporariesGoWithTheNextSave) {
 
     TCleanupWork work;
     ASSERT_TRUE(ReplaceFile(
-        Ini(), {}, kProbeMaxSize,
+        Ini(), ::geteuid(), {}, kProbeMaxSize,
         [](int, uint64_t, int temp) { return WriteAll(temp, "[S]\nA=2\n", 8); }, &work));
     for (const std::string& name : killed)
         EXPECT_FALSE(fs::exists(Folder() / name)) << name << " was left";
@@ -427,8 +439,8 @@ TEST_F(Leftovers, KilledWritersTemporariesGoWithTheNextSave) {
 // candidates; the lookalikes stay.
 TEST_F(Leftovers, LookalikesCostASaveABoundedLook) {
     const bool root = ::geteuid() == 0;
-    if (root && !MissingForOtherUsers().empty())
-        GTEST_SKIP() << MissingForOtherUsers();
+    if (root && !OpenToOtherUsers().empty())
+        GTEST_SKIP() << OpenToOtherUsers();
     const fs::path shared = Folder() / "shared", file = shared / "numerka.ini";
     MakeFolder(shared, 0, 01777);
     constexpr int kLookalikes = 200000;
@@ -447,75 +459,99 @@ TEST_F(Leftovers, LookalikesCostASaveABoundedLook) {
     ASSERT_EQ(made, 0) << "the lookalikes could not be made";
 
     TCleanupWork work;
-    ASSERT_TRUE(ReplaceFile(
-        file, LockFolder(), kProbeMaxSize,
-        [](int, uint64_t, int temp) { return WriteAll(temp, "saved", 5); }, &work));
+    ASSERT_TRUE(WriteThrough(file, "saved", LockFolder(), kProbeMaxSize, &work));
     EXPECT_EQ(ReadFile(file), "saved");
-    EXPECT_LE(work.EntriesRead, kCleanupEntries);
-    EXPECT_LE(work.CandidatesExamined, kCleanupCandidates);
-    // A small part of the folder, whatever the bounds are set to.
-    EXPECT_LT(work.EntriesRead, static_cast<size_t>(kLookalikes) / 20);
-    EXPECT_LT(work.CandidatesExamined, 100u);
-    EXPECT_GT(work.CandidatesExamined, 0u) << "the look found none of the lookalikes";
     if (root) {
+        // Another user's lookalikes: each costs one look, none is a
+        // candidate, so the look goes on to the bound on entries read.
+        EXPECT_EQ(work.EntriesRead, kCleanupEntries);
+        EXPECT_GE(work.Looked + 2, work.EntriesRead) << "all but \".\" and \"..\" looked at";
+        EXPECT_EQ(work.CandidatesExamined, 0u) << "another user's file was a candidate";
         EXPECT_EQ(work.Removed, 0u) << "another user's file was removed";
         EXPECT_EQ(Names(shared).size(), static_cast<size_t>(kLookalikes) + 1);
+    } else {
+        // The user's own: the bound on candidates ends the look.
+        EXPECT_EQ(work.CandidatesExamined, kCleanupCandidates);
+        EXPECT_LT(work.EntriesRead, kCleanupEntries);
     }
+}
+
+// A folder of more entries than the bound, none of them a temporary: the
+// look reads exactly the bound's worth.
+TEST_F(Leftovers, LookReadsNoMoreEntriesThanTheBound) {
+    for (size_t i = 0; i < kCleanupEntries + 1000; ++i)
+        WriteFile(Folder() / ("entry-" + std::to_string(i)), "");
+    const THeldFolder folder(TDescriptor(::open(Folder().c_str(), O_PATH | O_DIRECTORY)),
+                             ::geteuid());
+    const TCleanupWork work = RemoveDeadTemporaries(folder, "numerka.ini");
+    EXPECT_EQ(work.EntriesRead, kCleanupEntries);
+    EXPECT_EQ(work.Looked, 0u);
+}
+
+// Four killed writers' temporaries in a sticky shared folder amid 1,000
+// lookalikes of another user's: the first save removes all four, whatever
+// the order of the listing (among 1,004 names, the first 16 that look right
+// would hold all four only by a rare chance), and the lookalikes stay. The
+// user is a value: the files are given to the two users, and no process
+// plays either.
+TEST_F(Leftovers, DeadTemporariesGoDespiteOtherUsersLookalikes) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to two other users";
+    const fs::path shared = Folder() / "shared";
+    MakeFolder(shared, 0, 01777);
+    constexpr int kLookalikes = 1000;
+    std::vector<fs::path> dead;
+    for (int i = 0; i < kLookalikes; ++i) {
+        if (i % 250 == 125) {
+            dead.push_back(shared / TemporaryName("numerka.ini", (0xdeadull << 40) + i));
+            WriteFile(dead.back(), "[S]\nA=");
+            ASSERT_EQ(::chown(dead.back().c_str(), kPlainUser, kPlainUser), 0);
+        }
+        const fs::path p = shared / TemporaryName("numerka.ini", static_cast<uint64_t>(i));
+        WriteFile(p, "");
+        ASSERT_EQ(::chown(p.c_str(), kOtherUser, kOtherUser), 0);
+    }
+
+    const THeldFolder folder(TDescriptor(::open(shared.c_str(), O_PATH | O_DIRECTORY)), kPlainUser);
+    const TCleanupWork work = RemoveDeadTemporaries(folder, "numerka.ini");
+    for (const fs::path& p : dead)
+        EXPECT_FALSE(fs::exists(p)) << p << " was left";
+    EXPECT_EQ(work.Removed, dead.size());
+    EXPECT_EQ(work.CandidatesExamined, dead.size()) << "only the user's own are candidates";
+    EXPECT_EQ(work.Looked, kLookalikes + dead.size());
+    EXPECT_EQ(Names(shared).size(), static_cast<size_t>(kLookalikes));
 }
 
 // ---- The names the store makes ----
 
-// The temporary's six letters are base-62 digits of the number, lowest
-// first, from A-Z, a-z, 0-9: rows at both ends of the table in each position.
+// The temporary's number is written as 16 lowercase hexadecimal digits,
+// highest first, after the file's name and the marker.
 struct TemporaryNameCase {
     const char* Name;
     uint64_t Random;
     const char* Expected;
 };
 
-constexpr uint64_t kP1 = 62, kP2 = kP1 * 62, kP3 = kP2 * 62, kP4 = kP3 * 62, kP5 = kP4 * 62;
-
 const TemporaryNameCase kTemporaryNameCases[] = {
-    {"zero", 0, ".numerka.ini.tmp-AAAAAA"},
-    {"last_letter_first", 61, ".numerka.ini.tmp-9AAAAA"},
-    {"carry_into_second", 62, ".numerka.ini.tmp-ABAAAA"},
-    {"ends_of_each_range", 25 + 26 * kP1 + 51 * kP2 + 52 * kP3, ".numerka.ini.tmp-Zaz0AA"},
-    {"last_letter_last", 61 * kP5, ".numerka.ini.tmp-AAAAA9"},
-    {"every_letter_last", kP5 * 62 - 1, ".numerka.ini.tmp-999999"},
-    {"beyond_six_letters", kP5 * 62, ".numerka.ini.tmp-AAAAAA"},
-    {"largest_number", UINT64_MAX, nullptr}, // only its pattern is checked
+    {"zero", 0, ".numerka.ini.tmp-numerka-0000000000000000"},
+    {"lowest_digit", 0xf, ".numerka.ini.tmp-numerka-000000000000000f"},
+    {"carry_into_second", 0x10, ".numerka.ini.tmp-numerka-0000000000000010"},
+    {"every_digit", 0x0123456789abcdefull, ".numerka.ini.tmp-numerka-0123456789abcdef"},
+    {"highest_digit", 0xfull << 60, ".numerka.ini.tmp-numerka-f000000000000000"},
+    {"largest_number", UINT64_MAX, ".numerka.ini.tmp-numerka-ffffffffffffffff"},
 };
 
 class TemporaryNameRow : public ::testing::TestWithParam<TemporaryNameCase> {};
 
-TEST_P(TemporaryNameRow, LettersFromTheTable) {
+TEST_P(TemporaryNameRow, DigitsFromTheTable) {
     const TemporaryNameCase& c = GetParam();
     const std::string name = TemporaryName("numerka.ini", c.Random);
-    if (c.Expected) {
-        EXPECT_EQ(name, c.Expected);
-    }
-    EXPECT_EQ(name.size(), std::string(".numerka.ini.tmp-").size() + 6);
+    EXPECT_EQ(name, c.Expected);
     EXPECT_TRUE(IsTemporaryName(name, "numerka.ini")) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, TemporaryNameRow, ::testing::ValuesIn(kTemporaryNameCases),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-// Every one of the 62 letters appears in every position, and nothing else.
-TEST(TemporaryNames, EveryLetterInEveryPosition) {
-    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const size_t stem = std::string(".numerka.ini.tmp-").size();
-    const uint64_t place[] = {1, kP1, kP2, kP3, kP4, kP5};
-    for (size_t position = 0; position < 6; ++position) {
-        std::string seen;
-        for (uint64_t digit = 0; digit < 62; ++digit) {
-            const std::string name = TemporaryName("numerka.ini", digit * place[position]);
-            ASSERT_EQ(name.size(), stem + 6);
-            seen += name[stem + position];
-        }
-        EXPECT_EQ(seen, letters) << "position " << position;
-    }
-}
 
 struct PatternCase {
     const char* Name;
@@ -524,20 +560,23 @@ struct PatternCase {
 };
 
 const PatternCase kPatternCases[] = {
-    {"letters_at_the_ends_of_each_range", ".numerka.ini.tmp-AZaz09", true},
-    {"five_letters", ".numerka.ini.tmp-AAAAA", false},
-    {"seven_letters", ".numerka.ini.tmp-AAAAAAA", false},
-    {"letter_before_A", ".numerka.ini.tmp-AAAAA@", false},
-    {"letter_after_Z", ".numerka.ini.tmp-AAAAA[", false},
-    {"letter_before_a", ".numerka.ini.tmp-AAAAA`", false},
-    {"letter_after_z", ".numerka.ini.tmp-AAAAA{", false},
-    {"letter_before_0", ".numerka.ini.tmp-AAAAA/", false},
-    {"letter_after_9", ".numerka.ini.tmp-AAAAA:", false},
-    {"nul_letter", std::string(".numerka.ini.tmp-AAAAA\0", 23), false},
-    {"high_byte_letter", ".numerka.ini.tmp-AAAAA\xC3", false},
-    {"other_files_temporary", ".numerka.inx.tmp-AAAAAA", false},
-    {"name_in_other_case", ".NUMERKA.INI.tmp-AAAAAA", false},
-    {"no_leading_dot", "numerka.ini.tmp-AAAAAAA", false},
+    {"sixteen_digits", ".numerka.ini.tmp-numerka-0123456789abcdef", true},
+    {"fifteen_digits", ".numerka.ini.tmp-numerka-0123456789abcde", false},
+    {"seventeen_digits", ".numerka.ini.tmp-numerka-0123456789abcdef0", false},
+    {"upper_case_digit", ".numerka.ini.tmp-numerka-0123456789abcdeF", false},
+    {"letter_after_f", ".numerka.ini.tmp-numerka-0123456789abcdeg", false},
+    {"digit_before_0", ".numerka.ini.tmp-numerka-0123456789abcde/", false},
+    {"digit_after_9", ".numerka.ini.tmp-numerka-0123456789abcde:", false},
+    {"nul_digit", std::string(".numerka.ini.tmp-numerka-0123456789abcde\0", 41), false},
+    {"high_byte_digit", ".numerka.ini.tmp-numerka-0123456789abcde\xC3", false},
+    {"without_the_marker", ".numerka.ini.tmp-0123456789abcdef", false},
+    // What a person names a copy by hand beside the file.
+    {"users_backup", ".numerka.ini.tmp-backup", false},
+    {"users_saved_copy", ".numerka.ini.tmp-SAVED1", false},
+    {"users_before", ".numerka.ini.tmp-before", false},
+    {"other_files_temporary", ".numerka.inx.tmp-numerka-0123456789abcdef", false},
+    {"name_in_other_case", ".NUMERKA.INI.tmp-numerka-0123456789abcdef", false},
+    {"no_leading_dot", "numerka.ini.tmp-numerka-0123456789abcdef", false},
     {"the_file_itself", "numerka.ini", false},
 };
 
@@ -565,22 +604,23 @@ TEST(TemporaryNames, LongestFileNameStillFits) {
 // The lock file's name: one per folder and file name, short, and a plain file
 // name whatever the settings file is called.
 TEST(LockNames, OnePerFolderAndName) {
-    const std::string base = WriterLockName(0x803, 0x1a2b, "numerka.ini");
+    const std::string base = WriterLockName("w", 0x803, 0x1a2b, "numerka.ini");
     const std::string others[] = {
-        WriterLockName(0x804, 0x1a2b, "numerka.ini"),
-        WriterLockName(0x803, 0x1a2c, "numerka.ini"),
-        WriterLockName(0x803, 0x1a2b, "numerka.inj"),
-        WriterLockName(0x803, 0x1a2b, "Numerka.ini"),
+        WriterLockName("w", 0x804, 0x1a2b, "numerka.ini"),
+        WriterLockName("w", 0x803, 0x1a2c, "numerka.ini"),
+        WriterLockName("w", 0x803, 0x1a2b, "numerka.inj"),
+        WriterLockName("w", 0x803, 0x1a2b, "Numerka.ini"),
+        WriterLockName("v", 0x803, 0x1a2b, "numerka.ini"),
     };
-    EXPECT_EQ(base.rfind("settings-803-1a2b-", 0), 0u) << base;
+    EXPECT_EQ(base.rfind("w-803-1a2b-", 0), 0u) << base;
     for (const std::string& other : others)
         EXPECT_NE(other, base);
     for (const std::string& name :
-         {base, WriterLockName(UINT64_MAX, UINT64_MAX, std::string(255, 'x')),
-          WriterLockName(1, 2, "../../etc/passwd"), WriterLockName(1, 2, std::string("a\0b", 3))}) {
+         {base, WriterLockName("w", UINT64_MAX, UINT64_MAX, std::string(255, 'x')),
+          WriterLockName("w", 1, 2, "../../etc/passwd"),
+          WriterLockName("w", 1, 2, std::string("a\0b", 3))}) {
         EXPECT_LE(name.size(), 80u) << name;
-        EXPECT_EQ(name.find_first_not_of("settings-0123456789abcdef.lock"), std::string::npos)
-            << name;
+        EXPECT_EQ(name.find_first_not_of("w-0123456789abcdef.lock"), std::string::npos) << name;
         EXPECT_EQ(name.substr(name.size() - 5), ".lock");
     }
 }

@@ -8,6 +8,7 @@
 #include "settings/IniText.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TestLocation.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -44,7 +45,8 @@ protected:
         f << bytes;
     }
     int32_t Left() const {
-        return TIniFile(Ini()).ReadInteger(SettingKeys::Section, SettingKeys::Left, 200);
+        return TIniFile(TestLocation(Ini()))
+            .ReadInteger(SettingKeys::Section, SettingKeys::Left, 200);
     }
 };
 
@@ -104,7 +106,7 @@ TEST_P(FileSize, OverTheBoundReadsAsMissingAndIsNeverCut) {
     EXPECT_EQ(Left(), c.Read ? 1 : 200);
     EXPECT_LT(PeakMemory() - before, 16 * kMiB);
 
-    TIniFile ini(Ini());
+    TIniFile ini(TestLocation(Ini()));
     if (c.WriteTaken) {
         ini.WriteInteger(SettingKeys::Section, SettingKeys::Left, c.Written);
         EXPECT_EQ(Left(), c.Written);
@@ -135,7 +137,7 @@ TEST_F(BadFile, LargeFileWriteKeepsTheRest) {
             chunk[i] = (i % 80 == 79) ? '\n' : static_cast<char>('a' + i % 26);
     });
     const uintmax_t size = fs::file_size(Ini());
-    TIniFile(Ini()).WriteInteger(SettingKeys::Section, SettingKeys::Left, 12345);
+    TIniFile(TestLocation(Ini())).WriteInteger(SettingKeys::Section, SettingKeys::Left, 12345);
     EXPECT_EQ(fs::file_size(Ini()), size + 4);
     EXPECT_EQ(Left(), 12345);
     std::ifstream f(Ini(), std::ios::binary);
@@ -155,7 +157,7 @@ TEST_F(BadFile, BinaryGarbageReadsDefaultsAndWriteKeepsIt) {
     AppendGenerated(kProfileMaxSize / 2, RandomBytes);
     const std::string garbage = ReadFile(Ini());
     EXPECT_EQ(Left(), 200);
-    TIniFile ini(Ini());
+    TIniFile ini(TestLocation(Ini()));
     ini.WriteInteger(SettingKeys::Section, SettingKeys::Left, 7);
     ini.WriteBool(SettingKeys::Section, SettingKeys::ShowTips, false);
     const std::string after = ReadFile(Ini());
@@ -176,7 +178,7 @@ TEST_F(BadFile, NoLineEndsReadsDefaultsAndWriteAppendsSection) {
     constexpr uint64_t kLine = kProfileMaxSize - 1024;
     AppendGenerated(kLine, [](std::string& chunk) { chunk.assign(chunk.size(), 'a'); });
     EXPECT_EQ(Left(), 200);
-    TIniFile(Ini()).WriteInteger(SettingKeys::Section, SettingKeys::Left, 9);
+    TIniFile(TestLocation(Ini())).WriteInteger(SettingKeys::Section, SettingKeys::Left, 9);
     EXPECT_EQ(fs::file_size(Ini()),
               kLine + std::string("\n[WindowSetting]\nLeftPossitions=9\n").size());
     EXPECT_EQ(Left(), 9);
@@ -192,10 +194,11 @@ TEST_F(BadFile, LongLinesInSection) {
     Append("\nTopPossitions=8\nLeftPossitions=");
     AppendGenerated(kLong, [](std::string& chunk) { chunk.assign(chunk.size(), '1'); });
     Append("\nShowTips=0\n");
-    TIniFile ini(Ini());
+    TIniFile ini(TestLocation(Ini()));
     EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Top, 200), 8);
     EXPECT_EQ(Left(), 200);
-    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "Junk"), std::string(2047, 'x'));
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "WindowSetting", "Junk"),
+              std::string(2047, 'x'));
     ini.WriteInteger(SettingKeys::Section, SettingKeys::Left, 3);
     EXPECT_EQ(Left(), 3);
     EXPECT_FALSE(ini.ReadBool(SettingKeys::Section, SettingKeys::ShowTips, true));

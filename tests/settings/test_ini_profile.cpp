@@ -2,9 +2,11 @@
 // key's line, or one added key or section), and how a refused write leaves
 // the file and its folder.
 
+#include "posix/OwnFolder.h"
 #include "settings/IniProfile.h"
 #include "tests/settings/IniCases.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TestLocation.h"
 
 #include <atomic>
 #include <cerrno>
@@ -30,7 +32,7 @@ TEST_P(ProfileRead, FindsTheFirstMatchInBothLineEndStyles) {
         SCOPED_TRACE(eol[0] == '\r' ? "CRLF" : "LF");
         WriteFile(Ini(), SyntaxSample(eol));
         const ReadCase& c = GetParam();
-        EXPECT_EQ(GetProfileString(Ini(), c.Section, c.Key), c.Expected);
+        EXPECT_EQ(GetProfileString(TestLocation(Ini()), c.Section, c.Key), c.Expected);
     }
 }
 
@@ -40,41 +42,43 @@ INSTANTIATE_TEST_SUITE_P(Syntax, ProfileRead, ::testing::ValuesIn(kReadCases),
 using ProfileReadFile = TestFolder;
 
 TEST_F(ProfileReadFile, MissingFileOrFolderReadsEmpty) {
-    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "LeftPossitions"), "");
-    EXPECT_EQ(GetProfileString(Folder() / "no" / "numerka.ini", "WindowSetting", "ShowTips"), "");
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "WindowSetting", "LeftPossitions"), "");
+    EXPECT_EQ(GetProfileString(TestLocation(Folder() / "no" / "numerka.ini"), "WindowSetting",
+                               "ShowTips"),
+              "");
 }
 
 TEST_F(ProfileReadFile, DirectoryAndFifoReadEmptyWithoutBlocking) {
     fs::create_directory(Ini());
-    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "LeftPossitions"), "");
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "WindowSetting", "LeftPossitions"), "");
     const fs::path fifo = Folder() / "fifo.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    EXPECT_EQ(GetProfileString(fifo, "WindowSetting", "LeftPossitions"), "");
+    EXPECT_EQ(GetProfileString(TestLocation(fifo), "WindowSetting", "LeftPossitions"), "");
 }
 
 TEST_F(ProfileReadFile, ByteOrderMarkBeforeFirstSection) {
     WriteFile(Ini(), "\xEF\xBB\xBF[WindowSetting]\nLeftPossitions=4\n");
-    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "LeftPossitions"), "4");
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "WindowSetting", "LeftPossitions"), "4");
 }
 
 TEST_F(ProfileReadFile, UnterminatedLastLineAndLoneCarriageReturns) {
     WriteFile(Ini(), "[WindowSetting]\r\nA=1\r\r\nB=2");
-    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "A"), "1");
-    EXPECT_EQ(GetProfileString(Ini(), "WindowSetting", "B"), "2");
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "WindowSetting", "A"), "1");
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "WindowSetting", "B"), "2");
 }
 
 TEST_F(ProfileReadFile, ValuesUpTo2047CharactersReadWhole) {
     const std::string longest(2047, 'v'), longer = std::string(2047, 'w') + "xyz";
     WriteFile(Ini(), "[S]\nA=" + longest + "\nB=" + longer + "\n");
-    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), longest);
-    EXPECT_EQ(GetProfileString(Ini(), "S", "B"), std::string(2047, 'w'));
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "S", "A"), longest);
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "S", "B"), std::string(2047, 'w'));
 }
 
 TEST_F(ProfileReadFile, EveryReadSeesTheFileAsItIsNow) {
     WriteFile(Ini(), "[S]\nA=1\n");
-    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "1");
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "S", "A"), "1");
     WriteFile(Ini(), "[S]\nA=2\n");
-    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "2");
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "S", "A"), "2");
 }
 
 // ---- Writing ----
@@ -85,9 +89,9 @@ TEST_P(ProfileWrite, ChangesOnlyItsKey) {
     const WriteCase& c = GetParam();
     if (c.Before)
         WriteFile(Ini(), c.Before);
-    ASSERT_TRUE(WriteProfileString(Ini(), c.Section, c.Key, c.Value));
+    ASSERT_TRUE(WriteProfileString(TestLocation(Ini()), c.Section, c.Key, c.Value));
     EXPECT_EQ(ReadFile(Ini()), c.After);
-    EXPECT_EQ(GetProfileString(Ini(), c.Section, c.Key), c.Value);
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), c.Section, c.Key), c.Value);
     EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
 }
 
@@ -128,28 +132,28 @@ TEST_F(ProfileWriteFile, HandEditedFileKeepsEveryOtherByte) {
                               "[Last]\r\n"
                               "x=y";
     WriteFile(Ini(), before);
-    ASSERT_TRUE(WriteProfileString(Ini(), "WindowSetting", "LeftPossitions", "-40"));
-    ASSERT_TRUE(WriteProfileString(Ini(), "WindowSetting", "TopPossitions", "1080"));
-    ASSERT_TRUE(WriteProfileString(Ini(), "WindowSetting", "StayOnTop", "1"));
-    ASSERT_TRUE(WriteProfileString(Ini(), "WindowSetting", "ShowTips", "0"));
+    ASSERT_TRUE(WriteProfileString(TestLocation(Ini()), "WindowSetting", "LeftPossitions", "-40"));
+    ASSERT_TRUE(WriteProfileString(TestLocation(Ini()), "WindowSetting", "TopPossitions", "1080"));
+    ASSERT_TRUE(WriteProfileString(TestLocation(Ini()), "WindowSetting", "StayOnTop", "1"));
+    ASSERT_TRUE(WriteProfileString(TestLocation(Ini()), "WindowSetting", "ShowTips", "0"));
     EXPECT_EQ(ReadFile(Ini()), after);
 }
 
 TEST_F(ProfileWriteFile, NamesAndValuesThatWouldBreakTheFileAreRefused) {
     WriteFile(Ini(), "[S]\nA=1\n");
-    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "1\n[T]"));
-    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "1\r"));
-    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A=B", "1"));
-    EXPECT_FALSE(WriteProfileString(Ini(), "S", ";A", "1"));
-    EXPECT_FALSE(WriteProfileString(Ini(), "S]", "A", "1"));
-    EXPECT_FALSE(WriteProfileString(Ini(), "", "A", "1"));
-    EXPECT_FALSE(WriteProfileString(Ini(), "S", " ", "1"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "S", "A", "1\n[T]"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "S", "A", "1\r"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "S", "A=B", "1"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "S", ";A", "1"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "S]", "A", "1"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "", "A", "1"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "S", " ", "1"));
     EXPECT_EQ(ReadFile(Ini()), "[S]\nA=1\n");
 }
 
 TEST_F(ProfileWriteFile, NewFileGetsDefaultPermissions) {
     const mode_t old = ::umask(022);
-    const bool ok = WriteProfileString(Ini(), "S", "A", "1");
+    const bool ok = WriteProfileString(TestLocation(Ini()), "S", "A", "1");
     ::umask(old);
     ASSERT_TRUE(ok);
     EXPECT_EQ(Mode(Ini()), 0644u);
@@ -158,7 +162,7 @@ TEST_F(ProfileWriteFile, NewFileGetsDefaultPermissions) {
 TEST_F(ProfileWriteFile, ExistingFileKeepsItsPermissions) {
     WriteFile(Ini(), "[S]\nA=1\n");
     fs::permissions(Ini(), fs::perms(0640));
-    ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
+    ASSERT_TRUE(WriteProfileString(TestLocation(Ini()), "S", "A", "2"));
     EXPECT_EQ(Mode(Ini()), 0640u);
 }
 
@@ -168,7 +172,7 @@ TEST_F(ProfileWriteFile, WritesThroughSymbolicLink) {
     const fs::path target = Folder() / "real" / "settings.ini";
     WriteFile(target, "[S]\nA=1\n");
     fs::create_symlink("real/settings.ini", Ini());
-    ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
+    ASSERT_TRUE(WriteProfileString(TestLocation(Ini()), "S", "A", "2"));
     EXPECT_TRUE(fs::is_symlink(Ini()));
     EXPECT_EQ(ReadFile(target), "[S]\nA=2\n");
     EXPECT_EQ(Names(Folder() / "real"), std::set<std::string>{"settings.ini"});
@@ -177,7 +181,7 @@ TEST_F(ProfileWriteFile, WritesThroughSymbolicLink) {
 
 TEST_F(ProfileWriteFile, DanglingSymbolicLinkCreatesItsTarget) {
     fs::create_symlink("target.ini", Ini());
-    ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
+    ASSERT_TRUE(WriteProfileString(TestLocation(Ini()), "S", "A", "2"));
     EXPECT_TRUE(fs::is_symlink(Ini()));
     EXPECT_EQ(ReadFile(Folder() / "target.ini"), "[S]\nA=2\n");
 }
@@ -187,31 +191,31 @@ TEST_F(ProfileWriteFile, DanglingSymbolicLinkCreatesItsTarget) {
 // of another file stays.
 TEST_F(ProfileWriteFile, StrayTemporaryFromKilledWrite) {
     WriteFile(Ini(), "[S]\nA=1\n");
-    const fs::path fresh = Folder() / ".numerka.ini.tmp-AbC123";
-    const fs::path old = Folder() / ".numerka.ini.tmp-XyZ789";
-    const fs::path foreign = Folder() / ".other.ini.tmp-XyZ789";
+    const fs::path fresh = Folder() / ".numerka.ini.tmp-numerka-00000000000abc12";
+    const fs::path old = Folder() / ".numerka.ini.tmp-numerka-0000000000000789";
+    const fs::path foreign = Folder() / ".other.ini.tmp-numerka-0000000000000789";
     WriteFile(fresh, "[S]\nA=");
     WriteFile(old, "[S]\nA=");
     WriteFile(foreign, "x");
     const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::last_write_time(old, dayAgo);
     fs::last_write_time(foreign, dayAgo);
-    ASSERT_TRUE(WriteProfileString(Ini(), "S", "A", "2"));
+    ASSERT_TRUE(WriteProfileString(TestLocation(Ini()), "S", "A", "2"));
     EXPECT_EQ(ReadFile(Ini()), "[S]\nA=2\n");
-    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"numerka.ini", ".other.ini.tmp-XyZ789"}));
+    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"numerka.ini", foreign.filename()}));
 }
 
 // ---- Refused writes: the old file and the folder stay exactly as they were ----
 
 TEST_F(ProfileWriteFile, MissingFolderIsRefused) {
     const fs::path file = Folder() / "missing" / "numerka.ini";
-    EXPECT_FALSE(WriteProfileString(file, "S", "A", "1"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(file), "S", "A", "1"));
     EXPECT_FALSE(fs::exists(file.parent_path()));
 }
 
 TEST_F(ProfileWriteFile, DirectoryAtThePathIsRefused) {
     fs::create_directory(Ini());
-    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "1"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "S", "A", "1"));
     EXPECT_TRUE(fs::is_directory(Ini()));
     EXPECT_TRUE(fs::is_empty(Ini()));
     EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
@@ -219,7 +223,7 @@ TEST_F(ProfileWriteFile, DirectoryAtThePathIsRefused) {
 
 TEST_F(ProfileWriteFile, FifoAtThePathIsRefusedWithoutBlocking) {
     ASSERT_EQ(::mkfifo(Ini().c_str(), 0644), 0);
-    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "1"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "S", "A", "1"));
     EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
 }
 
@@ -229,18 +233,18 @@ TEST_F(ProfileWriteFile, ReadOnlyFileIsRefusedAndUnchanged) {
     const std::string before = "[S]\nA=1\n";
     WriteFile(Ini(), before);
     fs::permissions(Ini(), fs::perms(0444));
-    EXPECT_FALSE(WriteProfileString(Ini(), "S", "A", "2"));
-    EXPECT_FALSE(WriteProfileString(Ini(), "S", "B", "2"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "S", "A", "2"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Ini()), "S", "B", "2"));
     EXPECT_EQ(ReadFile(Ini()), before);
     EXPECT_EQ(Mode(Ini()), 0444u);
     EXPECT_EQ(Names(Folder()), std::set<std::string>{"numerka.ini"});
-    EXPECT_EQ(GetProfileString(Ini(), "S", "A"), "1");
+    EXPECT_EQ(GetProfileString(TestLocation(Ini()), "S", "A"), "1");
 }
 
 TEST_F(ProfileWriteFile, SymbolicLinkLoopIsRefused) {
     fs::create_symlink("b.ini", Folder() / "a.ini");
     fs::create_symlink("a.ini", Folder() / "b.ini");
-    EXPECT_FALSE(WriteProfileString(Folder() / "a.ini", "S", "A", "1"));
+    EXPECT_FALSE(WriteProfileString(TestLocation(Folder() / "a.ini"), "S", "A", "1"));
     EXPECT_EQ(Names(Folder()), (std::set<std::string>{"a.ini", "b.ini"}));
 }
 
@@ -256,7 +260,7 @@ TEST_F(ProfileWriteFile, FailedWriteLeavesOldFileWhole) {
     struct rlimit small = old;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = WriteProfileString(Ini(), "S", "A", "2");
+    const bool ok = WriteProfileString(TestLocation(Ini()), "S", "A", "2");
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(ok);
@@ -272,7 +276,10 @@ TEST_F(ProfileWriteFile, TwoWritersAtOnceKeepEveryKey) {
     constexpr int kKeys = 300;
     int start[2];
     ASSERT_EQ(::pipe(start), 0);
-    const TSettingsLocation file{Ini(), LockFolder()};
+    const TSettingsLocation file =
+        TestLocation(Ini(), std::make_shared<const THeldFolder>(OpenOwnFolder(
+                                LockFolder().string(), TMissing::Refuse, ::geteuid())));
+    ASSERT_TRUE(file.LockFolder->Valid());
     auto writer = [&](char who) {
         return [&, who] {
             ::close(start[1]);
@@ -296,7 +303,7 @@ TEST_F(ProfileWriteFile, TwoWritersAtOnceKeepEveryKey) {
     for (const char who : {'A', 'B'})
         for (int i = 0; i < kKeys; ++i) {
             const std::string key = who + std::to_string(i);
-            if (GetProfileString(Ini(), "S", key) == std::to_string(i))
+            if (GetProfileString(TestLocation(Ini()), "S", key) == std::to_string(i))
                 ++kept;
             else if (lost.size() < 200)
                 lost += key + " ";

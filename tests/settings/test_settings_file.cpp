@@ -3,6 +3,7 @@
 
 #include "settings/SettingsFile.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TestLocation.h"
 
 #include <cerrno>
 #include <climits>
@@ -108,7 +109,7 @@ TEST_P(IntegerRead, TextGivesValueOrDefault) {
     }
 
     WriteFile(Ini(), "[WindowSetting]\nLeftPossitions=\"" + c.Text + "\"\n");
-    TIniFile ini(Ini());
+    TIniFile ini(TestLocation(Ini()));
     EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200),
               c.Expected.value_or(200));
 }
@@ -152,7 +153,7 @@ TEST_P(BoolRead, NonZeroIntegerIsTrue) {
     if (c.Text)
         file += std::string("ShowTips=") + c.Text + "\n";
     WriteFile(Ini(), file);
-    TIniFile ini(Ini());
+    TIniFile ini(TestLocation(Ini()));
     EXPECT_EQ(ini.ReadBool(SettingKeys::Section, SettingKeys::ShowTips, c.Default), c.Expected);
 }
 
@@ -165,7 +166,7 @@ using SettingsObject = TestFolder;
 
 TEST_F(SettingsObject, OpenTouchesNoFile) {
     {
-        TIniFile ini(Ini());
+        TIniFile ini(TestLocation(Ini()));
         EXPECT_EQ(ini.FileName(), Ini());
         EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200), 200);
         EXPECT_FALSE(ini.ReadBool(SettingKeys::Section, SettingKeys::StayOnTop, false));
@@ -178,13 +179,13 @@ TEST_F(SettingsObject, OpenTouchesNoFile) {
 // order of their first writes.
 TEST_F(SettingsObject, FirstCloseWritesSectionAndFourKeysInOrder) {
     {
-        TIniFile ini(Ini());
+        TIniFile ini(TestLocation(Ini()));
         ini.WriteInteger(SettingKeys::Section, SettingKeys::Left, -12);
         ini.WriteInteger(SettingKeys::Section, SettingKeys::Top, 2147483647);
         ini.WriteBool(SettingKeys::Section, SettingKeys::StayOnTop, true);
     }
     {
-        TIniFile ini(Ini());
+        TIniFile ini(TestLocation(Ini()));
         ini.WriteBool(SettingKeys::Section, SettingKeys::ShowTips, false);
     }
     EXPECT_EQ(ReadFile(Ini()), "[WindowSetting]\n"
@@ -192,7 +193,7 @@ TEST_F(SettingsObject, FirstCloseWritesSectionAndFourKeysInOrder) {
                                "TopPossitions=2147483647\n"
                                "StayOnTop=1\n"
                                "ShowTips=0\n");
-    TIniFile ini(Ini());
+    TIniFile ini(TestLocation(Ini()));
     EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200), -12);
     EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Top, 200), INT32_MAX);
     EXPECT_TRUE(ini.ReadBool(SettingKeys::Section, SettingKeys::StayOnTop, false));
@@ -205,7 +206,7 @@ TEST_F(SettingsObject, KeysInOtherCaseAreUpdatedNotAdded) {
                      "TOPPOSSITIONS=12px\r\n"
                      "stayontop=yes\r\n"
                      "showtips=True\r\n");
-    TIniFile ini(Ini());
+    TIniFile ini(TestLocation(Ini()));
     EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200), 31);
     EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Top, 200), 200);
     EXPECT_FALSE(ini.ReadBool(SettingKeys::Section, SettingKeys::StayOnTop, false));
@@ -226,7 +227,7 @@ TEST_F(SettingsObject, KeysInOtherCaseAreUpdatedNotAdded) {
 // Runs a write that must be refused and checks the exception's class and
 // exact message.
 template <typename Write> void ExpectRefused(const fs::path& file, Write write) {
-    TIniFile ini(file);
+    TIniFile ini(TestLocation(file));
     try {
         write(ini);
         ADD_FAILURE() << "no exception for " << file;
@@ -257,7 +258,9 @@ TEST_F(SettingsObject, ReadOnlyFileRaisesAndStaysUnchanged) {
     const std::string before = "; mine\n[WindowSetting]\nLeftPossitions=31\n";
     WriteFile(Ini(), before);
     fs::permissions(Ini(), fs::perms(0444));
-    EXPECT_EQ(TIniFile(Ini()).ReadInteger(SettingKeys::Section, SettingKeys::Left, 200), 31);
+    EXPECT_EQ(
+        TIniFile(TestLocation(Ini())).ReadInteger(SettingKeys::Section, SettingKeys::Left, 200),
+        31);
     ExpectRefused(
         Ini(), [](TIniFile& ini) { ini.WriteInteger(SettingKeys::Section, SettingKeys::Left, 5); });
     ExpectRefused(Ini(), [](TIniFile& ini) {
@@ -296,7 +299,7 @@ TEST_F(SettingsObject, OtherUsersLinkInSharedFolderIsRefused) {
         GTEST_SKIP() << "a link cannot be given to another user: " << std::strerror(errno);
     ASSERT_EQ(::lchown(planted.c_str(), kOtherUser, kOtherUser), 0);
 
-    TIniFile ini(file);
+    TIniFile ini(TestLocation(file));
     EXPECT_EQ(ini.ReadInteger(SettingKeys::Section, SettingKeys::Left, 200), 200);
     EXPECT_TRUE(ini.ReadBool(SettingKeys::Section, SettingKeys::ShowTips, true));
 

@@ -5,7 +5,7 @@
 #include "posix/LockFile.h"
 #include "shell/InstanceProtocol.h"
 #include "shell/SingleInstance.h"
-#include "tests/shell/OtherUser.h"
+#include "tests/support/OtherUsers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,7 +53,7 @@ public:
                          const QByteArray& activationToken = QByteArray())
         : FStart(
               [&] {
-                  TSingleInstance start(folder);
+                  TSingleInstance start(folder, ::geteuid());
                   return int(start.Claim(startupId, activationToken));
               },
               TChildOptions::Detached()) {
@@ -62,6 +62,17 @@ public:
     explicit TOtherStart(const QString& folder, const QByteArray& startupId = QByteArray(),
                          const QByteArray& activationToken = QByteArray())
         : TOtherStart(Native(folder), startupId, activationToken) {}
+    // A start as the program makes it: its folders looked at once from the
+    // places, in the child.
+    explicit TOtherStart(const TRuntimeFolderPlaces& places)
+        : FStart(
+              [&] {
+                  TSingleInstance start{TRuntimeFolders(places)};
+                  return int(start.Claim());
+              },
+              TChildOptions::Detached()) {
+        FStarted.start();
+    }
 
     // True once the start has its claim's result and has ended.
     bool Done() {
@@ -116,30 +127,22 @@ inline struct stat Info(const QString& path) {
     return info;
 }
 
-inline mode_t Mode(const QString& path) {
-    return Info(path).st_mode;
-}
-
 inline struct stat Info(const std::string& path) {
     struct stat info {};
     ::lstat(path.c_str(), &info);
     return info;
 }
 
-inline mode_t Mode(const std::string& path) {
-    return Info(path).st_mode;
-}
-
 // The instance lock held in a folder as another start of the program holds it.
 class TInstanceLockHolder {
 public:
     explicit TInstanceLockHolder(const std::string& folder)
-        : FFolder(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-          FLock(FFolder.Get(), InstanceProtocol::LockName) {}
+        : FLock(THeldFolder(TDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+                            ::geteuid()),
+                InstanceProtocol::LockName) {}
     TLockFile::TResult TryLock() { return FLock.TryLock(); }
 
 private:
-    TDescriptor FFolder;
     TLockFile FLock;
 };
 

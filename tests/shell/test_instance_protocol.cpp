@@ -4,11 +4,11 @@
 // failed and when it asks again.
 
 #include "shell/InstanceProtocol.h"
+#include "tests/support/FreshFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -318,8 +318,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConnectError, ::testing::ValuesIn(ConnectCases),
 // kernel gives for a missing socket, a socket nobody listens on, and a
 // listener whose queue is full, and what a start makes of them.
 TEST(ConnectError, RealSocketsGiveTheErrorsOfTheRows) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const TFreshFolder dir;
+    ASSERT_TRUE(dir.Valid());
+    const QString folder = QFile::decodeName(dir.Path().c_str());
     auto addressOf = [](const QString& path) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -336,17 +337,17 @@ TEST(ConnectError, RealSocketsGiveTheErrorsOfTheRows) {
         return error;
     };
 
-    const sockaddr_un missing = addressOf(dir.path() + "/missing");
+    const sockaddr_un missing = addressOf(folder + "/missing");
     EXPECT_EQ(connectError(missing), ENOENT);
     EXPECT_EQ(ConnectFailure(ENOENT), TAskState::NoServer);
 
-    const sockaddr_un stale = addressOf(dir.path() + "/stale");
+    const sockaddr_un stale = addressOf(folder + "/stale");
     const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&stale), sizeof stale), 0);
     ::close(left);
     EXPECT_EQ(connectError(stale), ECONNREFUSED);
 
-    const sockaddr_un busy = addressOf(dir.path() + "/busy");
+    const sockaddr_un busy = addressOf(folder + "/busy");
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&busy), sizeof busy), 0);
     ASSERT_EQ(::listen(listener, 0), 0);

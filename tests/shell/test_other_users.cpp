@@ -12,6 +12,7 @@
 #include "tests/support/TestFolder.h"
 
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -48,9 +49,25 @@ std::string CloseWrite(const TSettingsLocation& location) {
     }
 }
 
+// Where a start of the user who runs this finds the settings at `file`: its
+// writers take turns in `lockFolder` when that is the user's private folder.
+struct TPlace {
+    fs::path File;
+    fs::path LockFolder;
+};
+
+TSettingsLocation StartsLocation(const TPlace& place) {
+    const uid_t user = ::geteuid();
+    auto held = std::make_shared<const THeldFolder>(
+        place.LockFolder.empty() ? THeldFolder()
+                                 : OpenOwnFolder(place.LockFolder, TMissing::Refuse, user));
+    return TSettingsLocation(place.File, user, held->Valid() ? held : nullptr);
+}
+
 // The start's reads and the close's write, coded for a child's exit:
 // 1 the defaults were read, 2 the write was refused with the usual message.
-int StartAndClose(const TSettingsLocation& location) {
+int StartAndClose(const TPlace& place) {
+    const TSettingsLocation location = StartsLocation(place);
     const bool defaults = ReadAtStart(location) == kDefaults;
     const bool refused = CloseWrite(location) == "Unable to write to " + location.Path.string();
     return (defaults ? 1 : 0) | (refused ? 2 : 0);
@@ -60,7 +77,7 @@ class OtherUsers : public TestFolder {
 protected:
     void SetUp() override {
         TestFolder::SetUp();
-        const std::string missing = MissingForOtherUsers();
+        const std::string missing = OpenToOtherUsers();
         if (!missing.empty())
             GTEST_SKIP() << missing;
         // A team folder: root's, sticky and writable by the team's group,
@@ -116,7 +133,7 @@ TEST_P(TeamLink, NeitherReadNorWritten) {
     const fs::path file = Team() / "numerka.ini";
     ASSERT_EQ(AsMember([&] { return ::symlink(target.c_str(), file.c_str()) == 0 ? 0 : 1; }), 0);
 
-    const TSettingsLocation location(file, LockFolder());
+    const TPlace location{file, LockFolder()};
     const int result = c.Runner == TRunner::Root ? StartAndClose(location)
                                                  : AsUser([&] { return StartAndClose(location); });
     EXPECT_EQ(result, 3) << "1: the defaults read, 2: the write refused";
@@ -145,7 +162,7 @@ TEST_F(OtherUsers, TeamMembersOwnFileReadsAsAbsent) {
                              : 1;
               }),
               0);
-    const TSettingsLocation location(file, LockFolder());
+    const TPlace location{file, LockFolder()};
     EXPECT_EQ(AsUser([&] { return StartAndClose(location); }), 3);
     EXPECT_EQ(StartAndClose(location), 3) << "as root";
     EXPECT_EQ(ReadFile(file), theirs);
@@ -166,13 +183,13 @@ TEST_F(OtherUsers, SparseSettingsFileHoldsNoStartBack) {
               0);
     const std::string run = (Folder() / "run").string();
     MakeFolder(run, kPlainUser, 0700);
-    const TSettingsLocation location(file, run);
+    const TPlace location{file, run};
 
     // The first start: the claim, the windows' reads, the close's write.
     TReadySignal claimed;
     TChild first(
         [&] {
-            TSingleInstance instance(run);
+            TSingleInstance instance(run, ::geteuid());
             if (instance.Claim() != TClaim::Primary || !claimed.Signal())
                 return 10;
             return StartAndClose(location);
@@ -182,7 +199,7 @@ TEST_F(OtherUsers, SparseSettingsFileHoldsNoStartBack) {
     // The second start, while the first one reads.
     TChild second(
         [&] {
-            TSingleInstance instance(run);
+            TSingleInstance instance(run, ::geteuid());
             return int(instance.Claim());
         },
         TChildOptions::AsUser(kPlainUser, {kTeamGroup}));
@@ -207,7 +224,7 @@ TEST_F(OtherUsers, HomeNotInUtf8HoldsTheInstanceAndTheWritersLock) {
         const std::string folder = ChooseRuntimeFolder(places);
         if (folder != home + "/.cache/numerka")
             return 1;
-        TSingleInstance first(folder);
+        TSingleInstance first(folder, ::geteuid());
         if (first.Claim() != TClaim::Primary || first.SocketPath() != folder + "/TfrmMain" ||
             !Names(folder).count("TfrmMain") || !Names(folder).count("TfrmMain.lock"))
             return 2;
@@ -215,12 +232,15 @@ TEST_F(OtherUsers, HomeNotInUtf8HoldsTheInstanceAndTheWritersLock) {
         if (::stat(home.c_str(), &folderStat) != 0)
             return 3;
         const std::string lock =
-            WriterLockName(folderStat.st_dev, folderStat.st_ino, "numerka.ini");
+            WriterLockName("settings", folderStat.st_dev, folderStat.st_ino, "numerka.ini");
         bool locked = false;
-        const bool written = ReplaceFile(settings, folder, 1024, [&](int, uint64_t, int temp) {
-            locked = Names(folder).count(lock) == 1;
-            return ::write(temp, "x", 1) == 1;
-        });
+        const THeldFolder held = OpenOwnFolder(folder, TMissing::Refuse, ::geteuid());
+        const TWriterTurns turns{&held, "settings"};
+        const bool written =
+            ReplaceFile(settings, ::geteuid(), turns, 1024, [&](int, uint64_t, int temp) {
+                locked = Names(folder).count(lock) == 1;
+                return ::write(temp, "x", 1) == 1;
+            });
         if (!written || !locked)
             return 4;
         return Names(folder).count(lock) == 0 ? 0 : 5;
@@ -254,7 +274,7 @@ TEST_P(LinkInTheirFolder, IsNotFollowed) {
                   },
                   TChildOptions::AsUser(kOtherUser)),
               0);
-    const TSettingsLocation location(file, LockFolder());
+    const TPlace location{file, LockFolder()};
     EXPECT_EQ(root ? StartAndClose(location) : AsUser([&] { return StartAndClose(location); }), 3);
     EXPECT_EQ(ReadFile(Secret()), kSecret);
     EXPECT_EQ(Names(Home()), std::set<std::string>{"private.txt"});
@@ -279,13 +299,16 @@ TEST_F(OtherUsers, RootLeavesNoSettingsFileOfItsOwn) {
             WriteFile(file, users);
             ASSERT_EQ(::chown(file.c_str(), kPlainUser, kPlainUser), 0);
         }
-        const TSettingsLocation location(file, LockFolder());
+        const TPlace location{file, LockFolder()};
         EXPECT_EQ(StartAndClose(location), 3) << "root";
         EXPECT_EQ(fs::exists(file), userFileFirst);
         if (userFileFirst) {
             EXPECT_EQ(ReadFile(file), users);
         }
-        EXPECT_EQ(AsUser([&] { return CloseWrite(TSettingsLocation(file)).empty() ? 0 : 1; }), 0)
+        EXPECT_EQ(AsUser([&] {
+                      return CloseWrite(StartsLocation({file, {}})).empty() ? 0 : 1;
+                  }),
+                  0)
             << "the user's later save";
         EXPECT_EQ(Info(file).st_uid, kPlainUser);
         EXPECT_EQ(Names(bin), std::set<std::string>{"numerka.ini"});

@@ -6,14 +6,16 @@
 
 #include "shell/RuntimeFolder.h"
 #include "tests/shell/InstanceStarts.h"
+#include "tests/support/FreshFolder.h"
 
-#include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -22,36 +24,27 @@ using namespace InstanceStarts;
 
 namespace {
 
-bool MakeFolder(const std::string& path, mode_t mode) {
-    return ::mkdir(path.c_str(), mode) == 0 && ::chmod(path.c_str(), mode) == 0;
-}
-
-bool MakeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && ::close(fd) == 0;
-}
-
-bool MakeLink(const std::string& target, const std::string& path) {
-    return ::symlink(target.c_str(), path.c_str()) == 0;
-}
-
-// What another user leaves at a path. The folder holding it must let them in.
+// What another user leaves at a path: made here and given to them (no
+// process plays them).
 enum class TTheirs { Folder, FullFolder, Link, File };
 
 bool LeaveTheirs(TTheirs what, const std::string& path, const std::string& elsewhere = {}) {
-    return AsOtherUser([&] {
-        switch (what) {
-        case TTheirs::Folder:
-            return MakeFolder(path, 0777);
-        case TTheirs::FullFolder:
-            return MakeFolder(path, 0777) && MakeFile(path + "/inside");
-        case TTheirs::Link:
-            return MakeFolder(elsewhere, 0777) && MakeLink(elsewhere, path);
-        case TTheirs::File:
-            return MakeFile(path);
-        }
-        return false;
-    });
+    auto theirs = [](const std::string& p) {
+        return ::lchown(p.c_str(), kOtherUser, kOtherUser) == 0;
+    };
+    switch (what) {
+    case TTheirs::Folder:
+        return MakeFolder(path, 0777, kOtherUser, kOtherUser);
+    case TTheirs::FullFolder:
+        return MakeFolder(path, 0777, kOtherUser, kOtherUser) && MakeFile(path + "/inside") &&
+               theirs(path + "/inside");
+    case TTheirs::Link:
+        return MakeFolder(elsewhere, 0777, kOtherUser, kOtherUser) &&
+               MakeLink(elsewhere, path, kOtherUser);
+    case TTheirs::File:
+        return MakeFile(path) && theirs(path);
+    }
+    return false;
 }
 
 // What stands at the lock's name in a folder.
@@ -117,7 +110,7 @@ struct TChoiceCase {
     const char* Name;
     void (*Setup)(TScene& s);
     TTaken Expected;
-    bool NeedsRoot; // plants another user's entries
+    bool kNeedsRoot; // plants another user's entries
 };
 
 const TChoiceCase kChoiceCases[] = {
@@ -292,7 +285,7 @@ const TChoiceCase kChoiceCases[] = {
     {"home_of_another_user",
      [](TScene& s) {
          s.Home();
-         s.Check(::chown(s.HomePath.c_str(), Nobody, Nobody) == 0);
+         s.Check(::chown(s.HomePath.c_str(), kOtherUser, kOtherUser) == 0);
      },
      TTaken::Temp, true},
     {"home_missing_in_sticky_folder_with_their_link",
@@ -301,7 +294,7 @@ const TChoiceCase kChoiceCases[] = {
          // link there to a folder of the user's.
          s.Places.Home = s.TempPath + "/home";
          s.Check(MakeFolder(s.HomePath, 0755));
-         s.Check(AsOtherUser([&] { return MakeLink(s.HomePath, s.TempPath + "/home"); }));
+         s.Check(MakeLink(s.HomePath, s.TempPath + "/home", kOtherUser));
      },
      TTaken::Temp, true},
     {"home_relative", [](TScene& s) { s.Places.Home = "home"; }, TTaken::Temp, false},
@@ -395,6 +388,9 @@ private slots:
     void candidatesInOrder();
     void rootWithTheUsersEnvironmentLeavesNothingOfRoots();
     void anotherUsersFlippingLinkNeverSplitsTheInstance();
+    void nameTakenFirstThenFreedNeverSplitsTheInstance_data();
+    void nameTakenFirstThenFreedNeverSplitsTheInstance();
+    void startsAtTheSameMomentWhileNamesFlipNeverBothRun();
     void placesOfThisProcess_data();
     void placesOfThisProcess();
 
@@ -402,14 +398,14 @@ private:
     // The scene of a row: the paths named, the temporary folder made.
     TScene Scene() const;
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TFreshFolder> FDir;
 };
 
 void TestRuntimeFolder::init() {
-    FDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(FDir->isValid());
+    FDir = std::make_unique<TFreshFolder>();
+    QVERIFY(FDir->Valid());
     // Other users may reach the places in the test's folder, as in /tmp.
-    QCOMPARE(::chmod(QFile::encodeName(FDir->path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(FDir->Path().c_str(), 0755), 0);
 }
 
 void TestRuntimeFolder::cleanup() {
@@ -418,7 +414,7 @@ void TestRuntimeFolder::cleanup() {
 
 TScene TestRuntimeFolder::Scene() const {
     TScene s;
-    s.Dir = Native(FDir->path());
+    s.Dir = FDir->Path().string();
     s.Places.User = ::geteuid();
     s.RuntimePath = s.Dir + "/run";
     s.CachePath = s.Dir + "/cache";
@@ -439,8 +435,8 @@ void TestRuntimeFolder::choice_data() {
 
 void TestRuntimeFolder::choice() {
     QFETCH(const TChoiceCase*, row);
-    if (row->NeedsRoot && ::geteuid() != 0)
-        QSKIP(NeedsRoot);
+    if (row->kNeedsRoot && ::geteuid() != 0)
+        QSKIP(kNeedsRoot);
 
     // State: the places as the row makes them.
     TScene s = Scene();
@@ -496,11 +492,11 @@ void TestRuntimeFolder::choice() {
 
     // In it the instance is one: the first start runs, the next asks it to
     // come forward; the socket and the lock are at the folder's own bytes.
-    TSingleInstance first(folder);
+    TSingleInstance first(folder, ::geteuid());
     first.SetIdleTime(100);
     QCOMPARE(ClaimName(first.Claim()), ClaimName(TClaim::Primary));
-    QVERIFY(S_ISSOCK(Mode(folder + "/TfrmMain")));
-    QVERIFY(S_ISREG(Mode(folder + "/TfrmMain.lock")));
+    QVERIFY(S_ISSOCK(Info(folder + "/TfrmMain").st_mode));
+    QVERIFY(S_ISREG(Info(folder + "/TfrmMain.lock").st_mode));
     first.Listen();
     QSignalSpy raised(&first, &TSingleInstance::ActivationRequested);
     QCOMPARE(OtherStart(ChooseRuntimeFolder(s.Places)), ClaimName(TClaim::AlreadyRunning));
@@ -530,7 +526,7 @@ void TestRuntimeFolder::candidatesInOrder() {
 
 void TestRuntimeFolder::rootWithTheUsersEnvironmentLeavesNothingOfRoots() {
     if (::geteuid() != 0)
-        QSKIP(NeedsRoot);
+        QSKIP(kNeedsRoot);
     // State: the user's home and the places of the user's environment
     // (XDG_RUNTIME_DIR and XDG_CACHE_HOME in the home), as sudo -E keeps them.
     constexpr uid_t kUser = 65533;
@@ -565,7 +561,7 @@ void TestRuntimeFolder::rootWithTheUsersEnvironmentLeavesNothingOfRoots() {
                 const std::string folder = ChooseRuntimeFolder(users);
                 if (folder != expected)
                     return 1;
-                TSingleInstance first(folder);
+                TSingleInstance first(folder, ::geteuid());
                 return first.Claim() == TClaim::Primary ? 0 : 2;
             },
             TChildOptions::AsUser(kUser));
@@ -575,7 +571,7 @@ void TestRuntimeFolder::rootWithTheUsersEnvironmentLeavesNothingOfRoots() {
 
 void TestRuntimeFolder::anotherUsersFlippingLinkNeverSplitsTheInstance() {
     if (::geteuid() != 0)
-        QSKIP(NeedsRoot);
+        QSKIP(kNeedsRoot);
     // State: the home is a free name in a sticky folder; another user flips
     // a link there between a folder of theirs and a folder of the user's,
     // each with a private .cache/numerka in it.
@@ -598,7 +594,7 @@ void TestRuntimeFolder::anotherUsersFlippingLinkNeverSplitsTheInstance() {
                                 RENAME_EXCHANGE) != 0)
                     return 2;
         },
-        TChildOptions::AsUser(Nobody));
+        TChildOptions::AsUser(kOtherUser));
     QVERIFY(flipping.Wait());
 
     // Action: many starts choose while the link flips. Expected: each takes
@@ -606,6 +602,126 @@ void TestRuntimeFolder::anotherUsersFlippingLinkNeverSplitsTheInstance() {
     for (int i = 0; i < 200; ++i)
         QCOMPARE(QByteArray::fromStdString(ChooseRuntimeFolder(s.Places)),
                  QByteArray::fromStdString(s.OwnTemp));
+    QVERIFY(!flipper.Done());
+}
+
+void TestRuntimeFolder::nameTakenFirstThenFreedNeverSplitsTheInstance_data() {
+    QTest::addColumn<bool>("linkedCache");
+    // XDG_CACHE_HOME names a folder made when missing in the sticky
+    // temporary folder.
+    QTest::newRow("cache_home_in_sticky_folder") << false;
+    // ~/.cache is the user's link into the sticky temporary folder, to a
+    // folder made when missing.
+    QTest::newRow("cache_linked_into_sticky_folder") << true;
+}
+
+void TestRuntimeFolder::nameTakenFirstThenFreedNeverSplitsTheInstance() {
+    QFETCH(bool, linkedCache);
+    if (::geteuid() != 0)
+        QSKIP(kNeedsRoot);
+    // State: the user's cache is a free name in the sticky temporary folder,
+    // and another user has taken it first (their folder there).
+    TScene s = Scene();
+    const std::string name = s.TempPath + "/eva-cache";
+    if (linkedCache) {
+        s.Home();
+        s.Check(MakeLink(name, s.HomePath + "/.cache"));
+    } else {
+        s.Places.XdgCacheHome = name;
+    }
+    s.Check(MakeFolder(name, 0755) && ::chown(name.c_str(), kOtherUser, kOtherUser) == 0);
+    QVERIFY(s.Ok);
+
+    // Action: the first start runs; the other user gives the name up; a
+    // second start comes.
+    TSingleInstance first{TRuntimeFolders(s.Places)};
+    first.SetIdleTime(100);
+    QCOMPARE(ClaimName(first.Claim()), ClaimName(TClaim::Primary));
+    QCOMPARE(QByteArray::fromStdString(first.SocketPath()),
+             QByteArray::fromStdString(s.OwnTemp + "/TfrmMain"));
+    first.Listen();
+    QSignalSpy raised(&first, &TSingleInstance::ActivationRequested);
+    QCOMPARE(::rmdir(name.c_str()), 0);
+
+    // Expected: the second start makes the cache, but finds the first in
+    // the temporary folder and asks it to come forward.
+    TOtherStart second(s.Places);
+    QCOMPARE(second.Wait(), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(raised.count(), 1);
+    QVERIFY(S_ISDIR(Info(name + "/numerka").st_mode));
+}
+
+void TestRuntimeFolder::startsAtTheSameMomentWhileNamesFlipNeverBothRun() {
+    if (::geteuid() != 0)
+        QSKIP(kNeedsRoot);
+    // State: rounds of their own, each a sticky temporary folder where the
+    // user's cache is made when missing (XDG_CACHE_HOME), and numerka-<uid>
+    // too; another user takes and gives up the cache's name, again and
+    // again, so that two starts at the same moment may see it differently.
+    constexpr int kRounds = 30;
+    TScene s = Scene();
+    QVERIFY(s.Ok);
+    std::vector<TRuntimeFolderPlaces> rounds;
+    for (int i = 0; i < kRounds; ++i) {
+        TRuntimeFolderPlaces places = s.Places;
+        places.TempDir = s.TempPath + "/round-" + std::to_string(i);
+        places.XdgCacheHome = places.TempDir + "/eva-cache";
+        QVERIFY(MakeFolder(places.TempDir, 01777));
+        rounds.push_back(places);
+    }
+    TReadySignal flipping;
+    TChild flipper(
+        [&] {
+            if (!flipping.Signal())
+                return 1;
+            // The cache's name taken about half of the time (once the user
+            // has made a folder there, neither call can touch it).
+            for (;;)
+                for (const bool take : {true, false}) {
+                    for (const TRuntimeFolderPlaces& places : rounds)
+                        take ? ::mkdir(places.XdgCacheHome.c_str(), 0755)
+                             : ::rmdir(places.XdgCacheHome.c_str());
+                }
+        },
+        TChildOptions::AsUser(kOtherUser));
+    QVERIFY(flipping.Wait());
+
+    // Action: in each round two starts at the same moment; a start that
+    // runs holds a mark no other start that runs may hold at once, for a
+    // while, and ends.
+    const std::string mark = s.Dir + "/running";
+    QVERIFY(MakeFile(mark));
+    constexpr int kBothRan = 50;
+    auto start = [&](const TRuntimeFolderPlaces& places, useconds_t after) {
+        return [&, after] {
+            ::usleep(after);
+            TSingleInstance instance{TRuntimeFolders(places)};
+            const TClaim claim = instance.Claim();
+            if (claim != TClaim::Primary)
+                return int(claim);
+            const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                return kBothRan;
+            QThread::msleep(100);
+            ::close(fd); // before the instance ends
+            return int(claim);
+        };
+    };
+    int split = 0;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        // The second start a little later each round, up to a millisecond.
+        TChild a(start(rounds[i], 0), TChildOptions::Detached());
+        TChild b(start(rounds[i], useconds_t(i * 37 % 1000)), TChildOptions::Detached());
+        const int ra = a.WaitFor(std::chrono::seconds(20)),
+                  rb = b.WaitFor(std::chrono::seconds(20));
+        if (ra == kBothRan || rb == kBothRan)
+            ++split;
+        QVERIFY2(ra != TChild::kStillRunning && rb != TChild::kStillRunning,
+                 "a start waited for ever");
+    }
+
+    // Expected: never two at once.
+    QCOMPARE(split, 0);
     QVERIFY(!flipper.Done());
 }
 
@@ -643,7 +759,7 @@ void TestRuntimeFolder::placesOfThisProcess() {
     qputenv("XDG_RUNTIME_DIR", "/run/somewh\xe9re");
     qputenv("XDG_CACHE_HOME", "/cache/somewhere");
 
-    const TRuntimeFolderPlaces places = RuntimeFolderPlaces();
+    const TRuntimeFolderPlaces places = RuntimeFolderPlaces(::geteuid());
 
     for (const auto& [name, value] : saved)
         value.first ? qputenv(name.c_str(), value.second) : qunsetenv(name.c_str());

@@ -6,13 +6,13 @@
 #include "shell/InstanceProtocol.h"
 #include "shell/SingleInstance.h"
 #include "tests/shell/InstanceStarts.h"
+#include "tests/support/FreshFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -197,23 +197,24 @@ private slots:
     void onlyTheExactRequestIsTaken_data();
     void onlyTheExactRequestIsTaken();
     void moreClientsThanReadersAreAllServed();
-    void clientBeyondTheReadersWaitsItsTurn();
+    void floodOfSilentClientsKeepsNoStartWaiting();
     void startWithoutAnswer_data();
     void startWithoutAnswer();
 
 private:
     // A running instance in this test's folder, listening, with a short idle time.
     std::unique_ptr<TSingleInstance> StartFirst();
-    QString LockPath() const { return FDir->path() + "/TfrmMain.lock"; }
+    QString LockPath() const { return Dir() + "/TfrmMain.lock"; }
     // The test's runtime folder, as the kernel's bytes.
-    std::string Folder() const { return Native(FDir->path()); }
+    std::string Folder() const { return FDir->Path().string(); }
+    QString Dir() const { return QFile::decodeName(FDir->Path().c_str()); }
 
-    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TFreshFolder> FDir;
 };
 
 void TestSingleInstance::init() {
-    FDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(FDir->isValid());
+    FDir = std::make_unique<TFreshFolder>();
+    QVERIFY(FDir->Valid());
 }
 
 void TestSingleInstance::cleanup() {
@@ -221,7 +222,7 @@ void TestSingleInstance::cleanup() {
 }
 
 std::unique_ptr<TSingleInstance> TestSingleInstance::StartFirst() {
-    auto first = std::make_unique<TSingleInstance>(Folder());
+    auto first = std::make_unique<TSingleInstance>(Folder(), ::geteuid());
     first->SetIdleTime(100);
     if (first->Claim() != TClaim::Primary)
         return nullptr;
@@ -232,13 +233,13 @@ std::unique_ptr<TSingleInstance> TestSingleInstance::StartFirst() {
 void TestSingleInstance::firstStartClaimsTheMark() {
     // State: nothing runs. Action: claim. Expected: ours, a user-only socket
     // named after the mark, and the lock, a regular file of the user's.
-    TSingleInstance first(Folder());
+    TSingleInstance first(Folder(), ::geteuid());
     QCOMPARE(first.Claim(), TClaim::Primary);
     QCOMPARE(first.SocketPath(), Folder() + "/TfrmMain");
     QCOMPARE(first.LockPath(), Folder() + "/TfrmMain.lock");
-    QVERIFY(S_ISSOCK(Mode(first.SocketPath())));
-    QCOMPARE(Mode(first.SocketPath()) & 077, mode_t(0));
-    QVERIFY(S_ISREG(Mode(first.LockPath())));
+    QVERIFY(S_ISSOCK(Info(first.SocketPath()).st_mode));
+    QCOMPARE(Info(first.SocketPath()).st_mode & 077, mode_t(0));
+    QVERIFY(S_ISREG(Info(first.LockPath()).st_mode));
     QCOMPARE(Info(first.LockPath()).st_uid, ::geteuid());
 }
 
@@ -249,12 +250,12 @@ void TestSingleInstance::secondStartAsksTheFirstToComeForward() {
 
     // Action: a second start. Expected: it hands over the request, ends once
     // the first has acted on it, and makes nothing of its own.
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
-    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain", "TfrmMain.lock"}));
+    QCOMPARE(Entries(Dir()), QStringList({"TfrmMain", "TfrmMain.lock"}));
 
     // The first still answers after the second has gone.
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 2);
 }
 
@@ -262,10 +263,10 @@ void TestSingleInstance::closingLeavesNoSocketOrLock() {
     auto first = StartFirst();
     QVERIFY(first);
     first.reset();
-    QCOMPARE(Entries(FDir->path()), QStringList());
+    QCOMPARE(Entries(Dir()), QStringList());
 
     // The next start runs.
-    TSingleInstance next(Folder());
+    TSingleInstance next(Folder(), ::geteuid());
     QCOMPARE(next.Claim(), TClaim::Primary);
 }
 
@@ -281,7 +282,7 @@ void TestSingleInstance::closingLeavesASocketThatReplacedItsOwn() {
 
     // Action: the instance closes. Expected: the other socket stays.
     first->StopAccepting();
-    QVERIFY(S_ISSOCK(Mode(path)));
+    QVERIFY(S_ISSOCK(Info(path).st_mode));
     QCOMPARE(Info(path).st_ino, other);
 }
 
@@ -293,7 +294,7 @@ void TestSingleInstance::staleSocketOfCrashedRunIsReplaced() {
     auto first = StartFirst();
     QVERIFY(first);
     QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
 }
 
@@ -334,7 +335,7 @@ void TestSingleInstance::lockOfEndedProcessIsTakenOver() {
     // Expected: the next start runs at once, and answers the one after.
     auto first = StartFirst();
     QVERIFY(first);
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
 }
 
 void TestSingleInstance::startWaitsWhileTheLockIsHeld_data() {
@@ -371,7 +372,7 @@ void TestSingleInstance::startWaitsWhileTheLockIsHeld() {
     }
 
     // Action: a start; the holder lets go after a while.
-    TOtherStart start(FDir->path());
+    TOtherStart start(Dir());
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < releaseAfter) {
@@ -380,7 +381,7 @@ void TestSingleInstance::startWaitsWhileTheLockIsHeld() {
                  qPrintable("the start ended while the lock was held: " + start.Result()));
         QTest::qWait(20);
     }
-    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain.lock"}));
+    QCOMPARE(Entries(Dir()), QStringList({"TfrmMain.lock"}));
     held.reset();
     earlier.reset();
 
@@ -405,25 +406,25 @@ void TestSingleInstance::lockOfAnEarlierBuildIsRespected() {
 
 void TestSingleInstance::otherFileAtTheSocketNameIsKept() {
     // State: a plain file named after the mark. Expected: no mark, and the file stays as it was.
-    QFile other(FDir->path() + "/TfrmMain");
+    QFile other(Dir() + "/TfrmMain");
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.write("not a socket");
     other.close();
 
     {
-        TSingleInstance first(Folder());
+        TSingleInstance first(Folder(), ::geteuid());
         QCOMPARE(first.Claim(), TClaim::Unavailable);
     }
     QVERIFY(other.open(QIODevice::ReadOnly));
     QCOMPARE(other.readAll(), QByteArray("not a socket"));
-    QCOMPARE(Entries(FDir->path()), QStringList({"TfrmMain"}));
+    QCOMPARE(Entries(Dir()), QStringList({"TfrmMain"}));
 }
 
 void TestSingleInstance::noFolderMeansNoMark() {
-    TSingleInstance first{std::string()};
+    TSingleInstance first{std::string(), ::geteuid()};
     QCOMPARE(first.Claim(), TClaim::Unavailable);
     // A folder whose socket path does not fit into a socket address.
-    TSingleInstance deep(Folder() + "/" + std::string(120, 'd'));
+    TSingleInstance deep(Folder() + "/" + std::string(120, 'd'), ::geteuid());
     QCOMPARE(deep.Claim(), TClaim::Unavailable);
 }
 
@@ -439,36 +440,36 @@ void TestSingleInstance::noLockFileMeansNoMark_data() {
 void TestSingleInstance::noLockFileMeansNoMark() {
     QFETCH(QString, lock);
     if (lock.startsWith("their") && ::geteuid() != 0)
-        QSKIP(NeedsRoot);
+        QSKIP(kNeedsRoot);
     const QByteArray path = QFile::encodeName(LockPath());
     if (lock == "full folder" || lock == "their full folder") {
         auto make = [&] {
             return ::mkdir(path.constData(), 0777) == 0 &&
                    QFile(LockPath() + "/inside").open(QIODevice::WriteOnly);
         };
-        if (lock == "full folder") {
-            QVERIFY(make());
-        } else {
-            // Left while the folder was open to everyone.
-            QCOMPARE(::chmod(QFile::encodeName(FDir->path()).constData(), 0777), 0);
-            QVERIFY(AsOtherUser(make));
-            QCOMPARE(::chmod(QFile::encodeName(FDir->path()).constData(), 0700), 0);
+        QVERIFY(make());
+        if (lock == "their full folder") {
+            // Left while the folder was open to everyone: given to them.
+            QCOMPARE(::chown(path.constData(), kOtherUser, kOtherUser), 0);
+            QCOMPARE(::chown(QFile::encodeName(LockPath() + "/inside").constData(), kOtherUser,
+                             kOtherUser),
+                     0);
         }
     } else if (lock == "link") {
-        QVERIFY(QFile(FDir->path() + "/target").open(QIODevice::WriteOnly));
+        QVERIFY(QFile(Dir() + "/target").open(QIODevice::WriteOnly));
         QCOMPARE(::symlink("target", path.constData()), 0);
     } else {
         QCOMPARE(::mkfifo(path.constData(), 0600), 0);
     }
-    const mode_t before = Mode(LockPath());
+    const mode_t before = Info(LockPath()).st_mode;
 
     // Action: starts, one after the other. Expected: each runs on its own at
     // once (as with no usable folder), never waiting for a lock it cannot
     // take; what stands there stays as it was.
     for (int i = 0; i < 2; ++i)
-        QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::Unavailable));
-    QCOMPARE(Mode(LockPath()), before);
-    QVERIFY(!QFile::exists(FDir->path() + "/TfrmMain"));
+        QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::Unavailable));
+    QCOMPARE(Info(LockPath()).st_mode, before);
+    QVERIFY(!QFile::exists(Dir() + "/TfrmMain"));
 }
 
 void TestSingleInstance::startupIdGoesWithTheRequest_data() {
@@ -509,7 +510,7 @@ void TestSingleInstance::startupIdGoesWithTheRequest() {
     QVERIFY(first);
     QSignalSpy raised(first.get(), &TSingleInstance::ActivationRequested);
 
-    QCOMPARE(OtherStart(FDir->path(), given, givenToken), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir(), given, givenToken), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
     QCOMPARE(raised.at(0).at(0).toByteArray(), received);
     QCOMPARE(raised.at(0).at(1).toByteArray(), receivedToken);
@@ -613,7 +614,7 @@ void TestSingleInstance::onlyTheExactRequestIsTaken() {
         QCOMPARE(raised.at(0).at(0).toByteArray(), startupId);
 
     // The instance still takes a proper request afterwards.
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), activations + 1);
 }
 
@@ -630,7 +631,7 @@ void TestSingleInstance::moreClientsThanReadersAreAllServed() {
     }
     // Action: a second start. Expected: it is queued, not lost, and served
     // once the silent clients have been dropped.
-    QCOMPARE(OtherStart(FDir->path()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
     QCOMPARE(raised.count(), 1);
     for (int fd : silent) {
         QTRY_VERIFY_WITH_TIMEOUT(ClosedByPeer(fd), 5000);
@@ -638,37 +639,33 @@ void TestSingleInstance::moreClientsThanReadersAreAllServed() {
     }
 }
 
-void TestSingleInstance::clientBeyondTheReadersWaitsItsTurn() {
-    // State: as many silent clients as the instance reads at once, kept
-    // (the instance would drop them only after a minute).
-    TSingleInstance first(Folder());
-    first.SetIdleTime(60000);
+void TestSingleInstance::floodOfSilentClientsKeepsNoStartWaiting() {
+    // State: the instance would keep a silent client for ten minutes, and
+    // 300 of them are connected and stay open (the old limit of eight read
+    // at once would have kept a start waiting for hours behind them).
+    TSingleInstance first(Folder(), ::geteuid());
+    first.SetIdleTime(10 * 60 * 1000);
     QCOMPARE(first.Claim(), TClaim::Primary);
     first.Listen();
     QSignalSpy raised(&first, &TSingleInstance::ActivationRequested);
+    constexpr int kFlood = 300;
     std::vector<int> silent;
-    for (int i = 0; i < TSingleInstance::MaxClients; ++i) {
+    for (int i = 0; i < kFlood; ++i) {
         silent.push_back(ConnectTo(first.SocketPath()));
         QVERIFY(silent.back() >= 0);
     }
-    // Action: one more client sends the request.
-    const int client = ConnectTo(first.SocketPath());
-    QVERIFY(client >= 0);
-    SendAll(client, RequestFor(QByteArray()));
-    ::shutdown(client, SHUT_WR);
-    // Expected: it is not read while every reader is busy...
-    QTest::qWait(500);
-    QCOMPARE(raised.count(), 0);
-    // ... and is served as soon as one of them is done.
-    ::close(silent.back());
-    silent.pop_back();
-    QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 5000);
-    QByteArray answer;
-    QTRY_VERIFY_WITH_TIMEOUT(ClosedByPeer(client, &answer), 5000);
-    QCOMPARE(answer, QByteArray(Answer));
-    ::close(client);
-    for (int fd : silent)
+    // Action: a second start. Expected: it is answered (within the helper's
+    // deadline, far below one idle time), and of the flood no more than the
+    // readers are still kept once it has been.
+    QCOMPARE(OtherStart(Dir()), ClaimName(TClaim::AlreadyRunning));
+    QCOMPARE(raised.count(), 1);
+    int kept = 0;
+    for (int fd : silent) {
+        if (!ClosedByPeer(fd))
+            ++kept;
         ::close(fd);
+    }
+    QVERIFY2(kept <= TSingleInstance::MaxClients, qPrintable(QString::number(kept)));
 }
 
 void TestSingleInstance::startWithoutAnswer_data() {
@@ -733,7 +730,7 @@ void TestSingleInstance::startWithoutAnswer() {
             QCOMPARE(held->TryLock(), TLockFile::TResult::Locked);
         }
     } else {
-        first = std::make_unique<TSingleInstance>(folder);
+        first = std::make_unique<TSingleInstance>(folder, ::geteuid());
         QCOMPARE(first->Claim(), TClaim::Primary);
         if (situation != "instance listening late")
             first->Listen();

@@ -3,7 +3,8 @@
 // folder for its writes (as the program's runtime folder), small file
 // helpers, and the other local users of a shared machine. Qt-free.
 
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FreshFolder.h"
+#include "tests/support/OtherUsers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,38 +25,21 @@ namespace fs = std::filesystem;
 
 class TestFolder : public ::testing::Test {
 public:
-    // Another user (a planter of links and files), and the user who runs the
-    // program in a child process, besides root; and a group they share, as
-    // in a team folder.
-    static constexpr uid_t kOtherUser = 65534;
-    static constexpr uid_t kPlainUser = 65533;
-    static constexpr gid_t kTeamGroup = 65531;
-
-protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "numerka-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        FFolder = pattern;
-        std::string lockPattern = (fs::temp_directory_path() / "numerka-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(lockPattern.data()), nullptr); // 0700, the user's
-        FLockFolder = lockPattern;
+        FFolder.emplace("numerka-test");
+        ASSERT_TRUE(FFolder->Valid());
+        FLockFolder.emplace("numerka-run"); // 0700, the user's
+        ASSERT_TRUE(FLockFolder->Valid());
     }
     void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(FLockFolder, ignored);
-        // Read-only files and folders made by a test must not stop the cleanup.
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(FFolder, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (!it->is_symlink())
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(FFolder, ec);
+        FLockFolder.reset();
+        FFolder.reset();
     }
 
-    const fs::path& Folder() const { return FFolder; }
+    const fs::path& Folder() const { return FFolder->Path(); }
     // The writers' lock folder, private to the user.
-    const fs::path& LockFolder() const { return FLockFolder; }
-    fs::path Ini() const { return FFolder / "numerka.ini"; }
+    const fs::path& LockFolder() const { return FLockFolder->Path(); }
+    fs::path Ini() const { return Folder() / "numerka.ini"; }
 
     static void WriteFile(const fs::path& p, const std::string& bytes) {
         std::ofstream f(p, std::ios::binary | std::ios::trunc);
@@ -84,9 +69,14 @@ protected:
         ::lstat(p.c_str(), &st);
         return st;
     }
-    // Makes a folder with exactly this owner and mode.
+    // Makes a folder (and the folders above it) with exactly this owner and
+    // mode (tests/support/OtherUsers.h makes it).
     static void MakeFolder(const fs::path& p, uid_t owner, mode_t mode, gid_t group = 0) {
-        fs::create_directories(p);
+        if (p.has_parent_path())
+            fs::create_directories(p.parent_path());
+        ASSERT_TRUE(fs::is_directory(p) ||
+                    ::MakeFolder(p, mode, owner, group ? group : static_cast<gid_t>(owner)))
+            << p;
         ASSERT_EQ(::chown(p.c_str(), owner, group ? group : owner), 0) << p;
         ASSERT_EQ(::chmod(p.c_str(), mode), 0) << p;
     }
@@ -98,21 +88,22 @@ protected:
                   std::vector<gid_t> groups = {}) const {
         return RunInChild(
             [&] {
-                if (::access(FFolder.c_str(), X_OK) != 0)
+                if (::access(Folder().c_str(), X_OK) != 0)
                     return TChild::kCannotBecomeUser;
                 return body();
             },
             TChildOptions::AsUser(uid, std::move(groups)));
     }
 
-    // Root may give files to other users, and a child may become kPlainUser;
-    // otherwise a reason to skip. Opens the test folder to other users.
-    std::string MissingForOtherUsers() const {
+    // Opens the test folder to other users, and checks that root may give
+    // files to them and a child may become kPlainUser: "" then, otherwise the
+    // reason to skip.
+    std::string OpenToOtherUsers() const {
         if (::geteuid() != 0)
             return "needs root to give links to other users (CI runs as root)";
-        if (::chmod(FFolder.c_str(), 0755) != 0)
+        if (::chmod(Folder().c_str(), 0755) != 0)
             return "the test folder cannot be opened to other users";
-        const fs::path probe = FFolder / "probe";
+        const fs::path probe = Folder() / "probe";
         fs::create_symlink("nowhere", probe);
         const bool given = ::lchown(probe.c_str(), kOtherUser, kOtherUser) == 0;
         const int error = errno;
@@ -125,6 +116,6 @@ protected:
     }
 
 private:
-    fs::path FFolder;
-    fs::path FLockFolder;
+    std::optional<TFreshFolder> FFolder;
+    std::optional<TFreshFolder> FLockFolder;
 };

@@ -79,8 +79,8 @@ inline QStringList MainHistory() {
 
 // Creates both windows as start-up does and shows the main window.
 inline void OpenWindows(const std::filesystem::path& path) {
-    frmMain = new TfrmMain(path);
-    frmMain->AdoptTips(std::make_unique<TFrmTips>(path));
+    frmMain = new TfrmMain(TestLocation(path));
+    frmMain->AdoptTips(std::make_unique<TFrmTips>(TestLocation(path)));
     frmMain->show();
 }
 

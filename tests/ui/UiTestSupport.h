@@ -2,6 +2,7 @@
 // Shared by the window tests: a temporary settings file per test and the
 // error boxes captured instead of shown.
 
+#include "tests/support/TestLocation.h"
 #include "ui/ErrorBox.h"
 
 #include <QFile>

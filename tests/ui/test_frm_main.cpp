@@ -1008,9 +1008,9 @@ private slots:
     // Expected: frmMain keeps referring to the first while it lives and is
     // cleared as it goes, so that nothing refers to a deleted window.
     void deletingTheWindowClearsFrmMain() {
-        auto* first = new TfrmMain(FSettings->Path());
+        auto* first = new TfrmMain(TestLocation(FSettings->Path()));
         frmMain = first;
-        delete new TfrmMain(FSettings->Path());
+        delete new TfrmMain(TestLocation(FSettings->Path()));
         QVERIFY(frmMain == first);
         delete first;
         const bool cleared = frmMain == nullptr;

@@ -22,7 +22,7 @@ private:
 
     TFrmTips* Create() { return Create(FSettings->Path()); }
     TFrmTips* Create(const std::filesystem::path& path) {
-        FTips = std::make_unique<TFrmTips>(path);
+        FTips = std::make_unique<TFrmTips>(TestLocation(path));
         return FTips.get();
     }
     // Released as the main window releases it: hidden, ShowTips saved, destroyed.

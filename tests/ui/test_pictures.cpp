@@ -74,7 +74,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(qreal, ratio);
         QFETCH(QSize, pixels);
-        frmMain = new TfrmMain(FSettings->Path());
+        frmMain = new TfrmMain(TestLocation(FSettings->Path()));
         const bool pin = picture.startsWith(QLatin1String("push_pin"));
         const QIcon icon = pin ? frmMain->spbAlwaysOnTop->icon() : frmMain->BitBtn1->icon();
         const QIcon::State state =
@@ -165,7 +165,7 @@ private slots:
         QFETCH(int, size);
         QFETCH(qreal, ratio);
         QFETCH(int, pixels);
-        frmMain = new TfrmMain(FSettings->Path());
+        frmMain = new TfrmMain(TestLocation(FSettings->Path()));
         const QIcon icon = frmMain->windowIcon();
         const QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
         QCOMPARE(pixmap.size(), QSize(pixels, pixels));
