@@ -200,10 +200,34 @@ set_xft_dpi() {
     printf 'Xft.dpi: %s\n' "$1" | xrdb -nocpp -merge
 }
 
-# The one visible window whose whole title matches the pattern, or nothing.
+# is_client_window ID: the window is a program's own top-level window: the
+# window manager manages it (it has WM_STATE, which a window manager sets on
+# the clients it manages and on nothing else), and the process it names
+# (_NET_WM_PID, which Qt and GTK set and xmessage does not) still runs. Not
+# so the frames that mutter 44 and later draw around X11 windows in a client
+# of their own (mutter-x11-frames): they are titled like the window they
+# frame, and have no WM_STATE.
+is_client_window() {
+    local props pid
+    props=$(xprop -id "$1" WM_STATE _NET_WM_PID 2>/dev/null)
+    [[ $props == *'window state:'* ]] || return 1
+    pid=$(sed -n 's/^_NET_WM_PID(CARDINAL) = \([0-9]*\)$/\1/p' <<<"$props")
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null
+}
+# visible_windows PATTERN: the programs' own top-level windows on the screen
+# whose whole title matches the pattern, one id a line. Every look for a
+# window by its title goes through here.
+visible_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+        is_client_window "$id" && echo "$id"
+    done
+    return 0
+}
+# The one such window, or nothing.
 visible_window() {
     local ids
-    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null)
+    ids=$(visible_windows "$1")
     echo "${ids%%$'\n'*}"
 }
 # wait_window PATTERN [SECONDS]: the window's id once it is on the screen;
