@@ -24,7 +24,7 @@ if [ "$what" = test ]; then
     # and mutter's remote-desktop keyboard driven from Python
     packages+=(qt6-wayland libwayland-dev wayland-protocols python3-dbus)
     # a clipboard history that owns no CLIPBOARD_MANAGER: the clipboard after the close
-    packages+=(clipit)
+    packages+=(diodon)
     packages+=(at-spi2-core    # the accessibility bus the AT-SPI end-to-end test reads
                dbus            # dbus-run-session and dbus-send: a private session for that bus
                python3-pyatspi) # Debian's Python binding of AT-SPI, for that test's checks
