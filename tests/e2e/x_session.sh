@@ -17,6 +17,12 @@
 # and keeps a picture of the screen as $out/$failure_png (failure.png unless
 # the script names it otherwise); set out first.
 
+# Every program runs in the locale of a bare session (C, as a container or
+# a service has it), whatever the caller's: the same on every machine, and
+# the one where Qt has the most to say on the console.
+unset "${!LC_@}"
+export LANG=C
+
 work=$(mktemp -d)
 pids=() # every process started here, ended in this order's reverse
 xvfb_pid=
