@@ -70,10 +70,27 @@ inside() {
     local command=(scripts/test.sh)
     [ "$what" = all ] || command+=(normal)
     echo "== Debian $(. "$root/etc/os-release" && echo "$VERSION"): ${command[*]}"
-    # A clean environment, as a fresh login as root has it.
-    chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" CI="${CI:-}" \
+    # The packages first, from the mirror; then the tests in a network
+    # namespace of their own, with no network at all: their X servers and
+    # buses (abstract sockets among them) meet no one else's on the machine.
+    in_system "$root" scripts/deps.sh test
+    in_system --no-network "$root" "${command[@]}"
+}
+
+# in_system [--no-network] ROOT COMMAND...: COMMAND in the source tree in
+# ROOT, in a clean environment, as a fresh login as root has it; with
+# --no-network, in a network namespace of its own.
+in_system() {
+    local prefix=() root
+    if [ "$1" = --no-network ]; then
+        prefix=(unshare --net)
+        shift
+    fi
+    root=$1
+    shift
+    "${prefix[@]}" chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" CI="${CI:-}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        /bin/bash -c 'cd /src && exec "$@"' bash "${command[@]}" </dev/null
+        /bin/bash -c 'cd /src && exec "$@"' bash "$@" </dev/null
 }
 
 # copy_source SOURCE TARGET: the source tree as git sees it, its tracked and
