@@ -18,7 +18,8 @@ if [ "$what" = test ]; then
     packages+=(appstream)  # appstreamcli: the install test validates the AppStream metainfo
     packages+=(man-db)     # man and lexgrog: the manual page test renders numerka-calc.1
     packages+=(reuse git)  # reuse lint: every file's licence; git tells it the ignored build folders
-    # GNOME's window manager with a session bus, and a GTK 3 window to type in
+    # GNOME's window manager with a session bus, and a GTK window to type in (zenity:
+    # GTK 3 on Debian 12, GTK 4 on Debian 13)
     packages+=(mutter dbus-daemon zenity)
     # Wayland without X: Qt's Wayland plugin, the test launcher's protocols,
     # and mutter's remote-desktop keyboard driven from Python
