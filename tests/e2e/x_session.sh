@@ -110,13 +110,15 @@ wait_until() {
 
 # start_x_server WIDTHxHEIGHT: Xvfb with one screen of that size at 96 dots
 # per inch, for the Qt programs through xcb. The program gets a runtime
-# folder of its own.
+# folder of its own. The server does not reset when its last client leaves
+# (-noreset): the check below is such a client, and a window manager
+# connecting during the reset it would cause could not open the display.
 start_x_server() {
     local attempt
     display_ready() { [ -s "$work/display" ]; }
     for attempt in 1 2 3; do
         exec 3>"$work/display"
-        Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         exec 3>&-
         wait_until 10 "Xvfb to start" display_ready
