@@ -24,7 +24,8 @@ if [ "$what" = test ]; then
     # Wayland without X: Qt's Wayland plugin, the test launcher's protocols,
     # and mutter's remote-desktop keyboard driven from Python
     packages+=(qt6-wayland libwayland-dev wayland-protocols python3-dbus)
-    # a clipboard history that owns no CLIPBOARD_MANAGER: the clipboard after the close
+    # a clipboard history that owns no CLIPBOARD_MANAGER: the clipboard after the
+    # close (Diodon: Debian 13 has no parcellite, and its clipit only points to Diodon)
     packages+=(diodon)
     packages+=(at-spi2-core    # the accessibility bus the AT-SPI end-to-end test reads
                dbus            # dbus-run-session and dbus-send: a private session for that bus
