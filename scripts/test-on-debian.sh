@@ -145,13 +145,21 @@ mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 source_root=$(cd "$(dirname "$0")/.." && pwd)
 
 cleanup() {
-    local code=$?
+    local code=$? first i
     trap '' INT TERM
-    if [ -n "${ns_pid:-}" ]; then
-        # --kill-child: the namespace's first process, and with it every
-        # process of the namespace, dies with unshare.
-        kill "$ns_pid" 2>/dev/null
+    set +e
+    if [ -n "${ns_pid:-}" ] && kill -0 "$ns_pid" 2>/dev/null; then
+        # unshare waits with SIGTERM ignored; killed, it takes the
+        # namespace's first process with it (--kill-child), and with that one
+        # every process of the namespace ends.
+        first=$(cat "/proc/$ns_pid/task/$ns_pid/children" 2>/dev/null)
+        kill -KILL "$ns_pid" 2>/dev/null
         wait "$ns_pid" 2>/dev/null
+        for ((i = 0; i < 100; i++)); do
+            [ -n "$first" ] && [ -e "/proc/${first%% *}" ] &&
+                [[ $(cat "/proc/${first%% *}/stat" 2>/dev/null) != *') Z '* ]] || break
+            sleep 0.1
+        done
     fi
     if [ -z "$keep" ] && [ -n "$root" ] && [ -d "$root" ]; then
         # The mounts were private to the namespace, which has ended; should
