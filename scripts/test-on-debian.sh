@@ -2,7 +2,8 @@
 # Runs Numerka's tests on another Debian release, as a new user meets it
 # there: a fresh minimal Debian (debootstrap --variant=minbase, as a container
 # image is) in a private folder, this source tree copied into it, and the
-# README's test command run inside, in mount and PID namespaces of its own.
+# README's test command run inside, in mount and PID namespaces of its own
+# (the tests, once the packages are in, in a network namespace too).
 #
 #   scripts/test-on-debian.sh RELEASE [--all] [--root FOLDER]
 #
