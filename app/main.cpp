@@ -61,6 +61,22 @@ void PreferX11() {
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// Qt works in UTF-8 whatever the locale says. Under a locale of another
+// character set (the C locale of a bare session, LC_ALL=C in a terminal) Qt
+// 6.5 and later switch the character type to UTF-8 themselves and say so on
+// the console in four lines, where Qt 6.4 says nothing. The switch changes
+// nothing the user meets, so its notice is left out; every other message,
+// and the notice that Qt could not switch, goes on as Qt writes it.
+QtMessageHandler QtMessages = nullptr;
+
+void WithoutLocaleSwitchNotice(QtMsgType type, const QMessageLogContext& context,
+                               const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Detected locale \"")) &&
+        message.contains(QLatin1String("and has switched to")))
+        return;
+    QtMessages(type, context, message);
+}
+
 // The end of the session (SIGTERM, SIGHUP) or Ctrl+C in a terminal ends the
 // event loop without the main window's close handler, as a logoff does: the
 // tips window is still released (it saves ShowTips) and the single-instance
@@ -120,6 +136,7 @@ int main(int argc, char* argv[]) {
         break;
     }
     PreferX11();
+    QtMessages = qInstallMessageHandler(WithoutLocaleSwitchNotice);
     QApplication app(argc, argv);
     InstallQtTranslations(app); // Qt's own texts (context menus) in the user's language
     QApplication::setApplicationName(QStringLiteral("Numerka"));

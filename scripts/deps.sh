@@ -14,21 +14,23 @@ if [ "$what" = test ]; then
                openbox imagemagick desktop-file-utils
                x11-xkb-utils  # setxkbmap: the keypad under the Czech layout
                x11-xserver-utils  # xrdb: Xft.dpi for the placement on scaled screens
-               locales clang libclang-rt-14-dev)
+               locales clang libclang-rt-dev)  # clang's libFuzzer and sanitizers
     packages+=(appstream)  # appstreamcli: the install test validates the AppStream metainfo
     packages+=(man-db)     # man and lexgrog: the manual page test renders numerka-calc.1
     packages+=(reuse git)  # reuse lint: every file's licence; git tells it the ignored build folders
-    # GNOME's window manager with a session bus, and a GTK 3 window to type in
+    # GNOME's window manager with a session bus, and a GTK window to type in (zenity:
+    # GTK 3 on Debian 12, GTK 4 on Debian 13)
     packages+=(mutter dbus-daemon zenity)
     # Wayland without X: Qt's Wayland plugin, the test launcher's protocols,
     # and mutter's remote-desktop keyboard driven from Python
     packages+=(qt6-wayland libwayland-dev wayland-protocols python3-dbus)
-    # a clipboard history that owns no CLIPBOARD_MANAGER: the clipboard after the close
-    packages+=(parcellite)
-    packages+=(qt6ct)  # the desktop's colour schemes (dark, high contrast) for the colour-scheme test
+    # a clipboard history that owns no CLIPBOARD_MANAGER: the clipboard after the
+    # close (Diodon: Debian 13 has no parcellite, and its clipit only points to Diodon)
+    packages+=(diodon)
     packages+=(at-spi2-core    # the accessibility bus the AT-SPI end-to-end test reads
                dbus            # dbus-run-session and dbus-send: a private session for that bus
                python3-pyatspi) # Debian's Python binding of AT-SPI, for that test's checks
+    packages+=(qt6ct)  # the desktop's colour schemes (dark, high contrast) for the colour-scheme test
 fi
 
 missing=()
@@ -43,4 +45,18 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
+
+# Every name is one that Debian 12 (bookworm) and 13 (trixie) both have; a
+# release without one of them is told which, before apt tries anything.
+unknown=()
+for p in "${missing[@]}"; do
+    [[ $(apt-cache policy "$p" 2>/dev/null) == *'Candidate: '[0-9]* ]] || unknown+=("$p")
+done
+if [ ${#unknown[@]} -gt 0 ]; then
+    release=$( (. /etc/os-release && echo "${PRETTY_NAME:-$ID $VERSION_ID}") 2>/dev/null || echo "this system")
+    echo "scripts/deps.sh: $release has no package named: ${unknown[*]}" >&2
+    echo "Numerka is built and tested on Debian 12 (bookworm) and 13 (trixie); on another release," >&2
+    echo "install what stands in for these by hand (see scripts/deps.sh for what each is for)." >&2
+    exit 1
+fi
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -281,12 +281,14 @@ void TfrmMain::Apply(const TSessionView& view) {
         CompCalcMemo->SetSelection(CompCalcMemo->Text().length(), 0);
         break;
     }
+    // Emptied and given a text in one step: on X11 a clipboard left empty in
+    // between is one that a clipboard history (Diodon) fills at once with its
+    // last entry, whose newer time then keeps the text out.
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (view.ClearClipboard) {
-        clipboard->clear();
-    }
     if (view.ClipboardText) {
         clipboard->setText(FromBytes(*view.ClipboardText));
+    } else if (view.ClearClipboard) {
+        clipboard->clear();
     }
     if (view.Colour) {
         FAnswerColour = *view.Colour;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, as the README's install command
 # does into ~/.local, and checks what lands where: the programs, the desktop
-# entry and the AppStream metainfo (both valid without a warning), the icons,
-# the manual page and the bash completion.
+# entry and the AppStream metainfo (both valid; below, the two issues the
+# metainfo may show), the icons, the manual page and the bash completion.
 #   check_install.sh BUILD_FOLDER
 set -euo pipefail
 build=${1:?usage: check_install.sh BUILD_FOLDER}
@@ -23,15 +23,18 @@ for file in "$entry" share/icons/hicolor/scalable/apps/numerka.svg \
 done
 
 # A validator's report must be empty of issues (it prints warnings and hints
-# without failing for them), and its status 0.
+# without failing for them) but for the tags in $allowed, and its status 0
+# unless what it reported was only those.
+allowed=()
 valid() {
-    local output
-    if ! output=$("$@" 2>&1); then
-        echo "$output"
-        echo "fails: $*"
-        exit 1
-    fi
-    if grep -qE '^ *[EWIP]: |: (error|warning|hint): ' <<<"$output"; then
+    local output status=0 reported issues tag
+    output=$("$@" 2>&1) || status=$?
+    reported=$(grep -E '^ *[EWIP]: |: (error|warning|hint): ' <<<"$output" || true)
+    issues=$reported
+    for tag in "${allowed[@]}"; do
+        issues=$(grep -vE "^ *[EWIP]: [^ ]+ $tag\$" <<<"$issues" || true)
+    done
+    if [ -n "$issues" ] || { [ "$status" -ne 0 ] && [ -z "$reported" ]; }; then
         echo "$output"
         echo "reports issues: $*"
         exit 1
@@ -49,12 +52,23 @@ for line in 'Name=Numerka' 'Exec=numerka' 'Icon=numerka' 'GenericName[cs]=Kalkul
     grep -qxF "$line" "$prefix/$entry" || { echo "desktop entry lacks: $line"; exit 1; }
 done
 
+# The metainfo is validated with every pedantic hint, and passes but for
+# two issues that no honest metainfo of Numerka can mend on both Debian
+# releases:
+# - AppStream 1.0 (Debian 13) warns that no homepage is given: the project
+#   has none, and an invented address would send users nowhere;
+# - AppStream 0.16 (Debian 12) does not know the <developer> tag that 1.0
+#   asks for (its older <developer_name> is deprecated by 1.0).
+# Each is allowed only as that very tag: anything else a validator reports
+# still fails.
+allowed=('url-homepage-missing' 'unknown-tag developer')
 valid appstreamcli validate --no-net --pedantic "$prefix/$metainfo"
 # The whole tree: the metainfo finds its desktop entry.
 valid appstreamcli validate-tree --no-net --pedantic "$prefix"
 for line in '<launchable type="desktop-id">cz.numerka.numerka.desktop</launchable>' \
             '<project_license>GPL-3.0-or-later</project_license>' \
-            '<binary>numerka-calc</binary>' '<name xml:lang="cs">Numerka</name>'; do
+            '<binary>numerka-calc</binary>' '<name xml:lang="cs">Numerka</name>' \
+            '<developer id="cz.numerka">' '<name>Numerka developers</name>'; do
     grep -qF "$line" "$prefix/$metainfo" || { echo "metainfo lacks: $line"; exit 1; }
 done
 # The newest release, listed first, is the version the programs are built as.

@@ -9,9 +9,10 @@
 #               process, which serves the text until another program copies,
 #               the next Numerka's result takes its place, or the X server
 #               ends; a start while it lives shows its window at once
-#   parcellite  openbox with parcellite, a clipboard history that owns no
-#               CLIPBOARD_MANAGER and restores only what it has read: the
-#               result is kept even when the window closes right after Enter
+#   diodon      openbox with Diodon, a clipboard history that owns no
+#               CLIPBOARD_MANAGER and restores only what it has read (as
+#               parcellite does, which Debian 13 no longer has): the result
+#               is kept even when the window closes right after Enter
 #   mutter      GNOME's window manager (X11 mode), which keeps clipboards
 #               itself: no holder is left, and the result is kept
 # The time from Alt+F4 to the end of the process is printed with each close.
@@ -27,7 +28,7 @@ ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
 os.execvp("bash", ["bash"] + sys.argv[1:])' "$0" "$@"
 fi
 
-usage="usage: run_clipboard_e2e.sh NUMERKA OUTPUT_FOLDER openbox|parcellite|mutter"
+usage="usage: run_clipboard_e2e.sh NUMERKA OUTPUT_FOLDER openbox|diodon|mutter"
 numerka=$(readlink -f "${1:?$usage}")
 out=${2:?$usage}
 desktop=${3:?$usage}
@@ -49,10 +50,14 @@ openbox)
     need_tools openbox
     start_x_session 1280x1024
     ;;
-parcellite)
-    need_tools openbox parcellite
+diodon)
+    need_tools openbox dbus-daemon diodon
     start_x_session 1280x1024
-    parcellite -n >"$work/parcellite.log" 2>&1 &
+    # Diodon and its session bus keep what they make in a runtime folder of
+    # their own, so that Numerka's stays for Numerka's entries alone.
+    mkdir -m 700 "$work/desktop-run"
+    XDG_RUNTIME_DIR=$work/desktop-run start_session_bus
+    XDG_RUNTIME_DIR=$work/desktop-run diodon >"$work/diodon.log" 2>&1 &
     started_here $!
     ;;
 mutter)
@@ -120,20 +125,20 @@ text_answers() {
     done
 }
 
-if [ "$desktop" = parcellite ]; then
-    # parcellite is ready once it has read a copy: when the copying program
-    # ends, it puts the text back itself.
-    parcellite_restores() {
+if [ "$desktop" = diodon ]; then
+    # Diodon is ready once it has read a copy: when the copying program ends,
+    # it puts the text back itself.
+    history_restores() {
         printf 'ready' | timeout 5 xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
         local copier=$!
         poll_until 2 clipboard_is ready
-        sleep 0.6 # parcellite reads the clipboard about twice a second
+        sleep 0.6 # time to read it (parcellite read the clipboard twice a second)
         kill "$copier" 2>/dev/null
         wait "$copier" 2>/dev/null
         poll_until 2 clipboard_is ready
     }
-    wait_until 30 "parcellite to keep a copy" parcellite_restores
-    ok "parcellite runs and puts back a copy whose program ended"
+    wait_until 30 "Diodon to keep a copy" history_restores
+    ok "Diodon runs and puts back a copy whose program ended"
 fi
 
 # ---- 1. compute, close, paste -----------------------------------------------
@@ -154,13 +159,14 @@ start_numerka
 # text targets while the window runs, to compare with the holder's below.
 copy_input_with 'žluť'
 running_answers=$(text_answers)
-# Enter and, 40 ms later, Alt+F4: parcellite, which reads the clipboard about
-# twice a second, has most likely not read the result yet.
+# Enter and, 40 ms later, Alt+F4: a clipboard history may not have read the
+# result yet (parcellite read the clipboard twice a second), and Numerka
+# cannot tell whether it has.
 xdotool key --delay 40 Escape
 xdotool type --delay 40 '17*3'
 close_numerka Return
 case $desktop in
-openbox | parcellite)
+openbox | diodon)
     wait_clipboard 51
     wait_holders 1
     ok "17*3, Enter and at once Alt+F4: 51 stays on the clipboard, kept by one holder (closed in $close_ms ms)"
@@ -234,13 +240,13 @@ wait_holders 1
 clipboard_is "$long" || fail "the holder does not serve the ${#long} bytes whole"
 ok "a ${#long}-byte input copied with Ctrl+C stays on the clipboard whole (closed in $close_ms ms)"
 
-if [ "$desktop" = parcellite ]; then
-    # parcellite takes no part: the holder goes on serving.
+if [ "$desktop" = diodon ]; then
+    # Diodon takes no part: the holder goes on serving.
     for _ in 1 2 3 4 5 6; do
         sleep 0.25
-        holders_are 1 && clipboard_is "$long" || fail "the clipboard changed under parcellite"
+        holders_are 1 && clipboard_is "$long" || fail "the clipboard changed under Diodon"
     done
-    ok "parcellite leaves the holder's text alone"
+    ok "Diodon leaves the holder's text alone"
 fi
 
 # ---- 3. the X server ends -----------------------------------------------------

@@ -343,7 +343,7 @@ for pid in "${starters[@]}"; do
     [ "$pid" = "${running[0]}" ] && continue
     wait "$pid" || fail "a start that found the first running ended with exit code $?"
 done
-windows=$(xdotool search --onlyvisible --name '^Numerka$' | wc -l)
+windows=$(visible_windows '^Numerka$' | grep -c .)
 [ "$windows" -eq 1 ] || fail "$windows main windows after five starts at once"
 numerka_pid=${running[0]}
 close_main
@@ -367,7 +367,7 @@ for ((run = 1; run <= early_runs; run++)); do
     start_numerka
     found=
     deadline=$(($(now_ms) + 10000))
-    until found=$(xdotool search --onlyvisible --name '^Numerka$' 2>/dev/null); do
+    until found=$(visible_window '^Numerka$'); [ -n "$found" ]; do
         (($(now_ms) > deadline)) && fail "the main window did not appear"
     done
     xdotool type '7*6'

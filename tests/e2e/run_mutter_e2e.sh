@@ -3,7 +3,7 @@
 # X11 mode on Xvfb, with a session bus of its own. mutter refuses an
 # activation whose time is older than the user's last input elsewhere, so
 # this is where a second start can fail to bring the window forward while the
-# user was typing in another program (a GTK 3 text window, as a terminal or a
+# user was typing in another program (a GTK text window, as a terminal or a
 # browser would be).
 #
 #   run_mutter_e2e.sh NUMERKA OUTPUT_FOLDER

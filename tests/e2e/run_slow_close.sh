@@ -26,7 +26,7 @@ client_list() { xprop -root _NET_CLIENT_LIST | sed 's/.*# //'; }
 # The error box: a dialog titled "Numerka" on the screen.
 error_box() {
     local id
-    for id in $(xdotool search --onlyvisible --name '^Numerka$' 2>/dev/null); do
+    for id in $(visible_windows '^Numerka$'); do
         [[ $(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null) == *_NET_WM_WINDOW_TYPE_DIALOG* ]] &&
             { echo "$id"; return 0; }
     done
@@ -36,7 +36,7 @@ has_error_box() { error_box >/dev/null; }
 # The main window of process $1: a visible "Numerka" window that is not a dialog.
 main_window_of() {
     local id
-    for id in $(xdotool search --onlyvisible --name '^Numerka$' 2>/dev/null); do
+    for id in $(visible_windows '^Numerka$'); do
         [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$1" ] &&
             [[ $(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null) != *DIALOG* ]] &&
             { echo "$id"; return 0; }

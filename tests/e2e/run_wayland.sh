@@ -11,10 +11,13 @@
 #   run_wayland.sh NUMERKA WAYLAND_LAUNCHER OUTPUT_FOLDER
 #
 # WAYLAND_LAUNCHER is the test's launcher (wayland_launcher.c): a window that
-# gets an activation token as a desktop's launcher does. Keys come from
-# mutter's remote-desktop keyboard (remote_keys.py). What the program does on
-# the Wayland connection is read from its protocol log (WAYLAND_DEBUG), which
-# is left in OUTPUT_FOLDER at a failure.
+# gets an activation token as a desktop's launcher does, and tells what a
+# person at it sees: whether it has the keyboard, and what a paste there
+# gives. Keys come from mutter's remote-desktop keyboard (remote_keys.py), as
+# a person's would. So the test reads what the user sees and does: which
+# window the typed keys reach, and the result on the clipboard. The first
+# instance's protocol log (WAYLAND_DEBUG) is left in OUTPUT_FOLDER at a
+# failure.
 set -uo pipefail
 
 numerka=$(readlink -f "${1:?usage: run_wayland.sh NUMERKA WAYLAND_LAUNCHER OUTPUT_FOLDER}")
@@ -84,12 +87,6 @@ mkdir "$app"
 cp "$numerka" "$app/numerka"
 ini=$app/numerka.ini
 
-# The first instance's keyboard focus, as its protocol log shows it: the last
-# wl_keyboard event it got was enter (it has the keyboard) or leave.
-has_keyboard() {
-    [[ $(grep -oE 'wl_keyboard@[0-9]+\.(enter|leave)\(' "$work/first.log" | tail -n1) == *enter* ]]
-}
-lost_keyboard() { grep -qE 'wl_keyboard@[0-9]+\.leave\(' "$work/first.log" && ! has_keyboard; }
 
 # second_start [TOKEN]: a second start, with the launcher's activation token
 # when given; must end by itself with exit code 0.
@@ -106,40 +103,54 @@ second_start() {
     [ "$code" -eq 0 ] || fail "the second start ended with exit code $code"
 }
 
-# start_launcher NAME: a launcher window; its token, once it has the
-# keyboard, in $work/NAME.token. It lives while the pipe $work/NAME.in is open.
+# start_launcher NAME: a launcher window, which takes the keyboard; its
+# token in $token once it has it. It reports in $work/NAME-report.log (shown
+# at a failure) and lives while the pipe $work/NAME.in is open.
 start_launcher() {
     mkfifo "$work/$1.in"
-    "$launcher" <"$work/$1.in" >"$work/$1.token" 2>"$work/$1.log" &
+    "$launcher" <"$work/$1.in" >"$work/$1-report.log" 2>"$work/$1.log" &
     started_here $!
     exec {launcher_fd}>"$work/$1.in"
-    token_ready() { [ -s "$work/$1.token" ]; }
+    token_ready() { grep -q '^token ' "$work/$1-report.log"; }
     wait_until 10 "the launcher's activation token" token_ready "$1"
-    token=$(head -n1 "$work/$1.token")
+    token=$(sed -n 's/^token //p' "$work/$1-report.log" | head -n1)
+}
+# has_keyboard NAME: the launcher's window has the keyboard (the last it was
+# told is that it got it); lost_keyboard NAME: another window took it.
+has_keyboard() { [ "$(grep '^keyboard ' "$work/$1-report.log" | tail -n1)" = 'keyboard enter' ]; }
+lost_keyboard() { [ "$(grep '^keyboard ' "$work/$1-report.log" | tail -n1)" = 'keyboard leave' ]; }
+# pasted NAME: what a paste in the launcher's window gives, as it last read it.
+pasted() { sed -n 's/^clipboard //p' "$work/$1-report.log" | tail -n1; }
+pastes() { [ "$(pasted "$1")" = "$2" ]; }
+# type_and_enter TEXT: TEXT typed, then Enter, wherever the keyboard is.
+type_and_enter() {
+    send_keys type "$1"
+    send_keys keys Return
 }
 
 # ---- the first start: Qt's Wayland plugin ---------------------------------
 
+# A window the user has in front (as a terminal would be) has the keyboard.
+start_launcher desk
 # A position far off the 1280 x 1024 screen, as an X11 session may have left.
 printf '[WindowSetting]\nLeftPossitions=5000\nTopPossitions=4000\nStayOnTop=0\nShowTips=0\n' >"$ini"
 WAYLAND_DEBUG=client "$app/numerka" >/dev/null 2>"$work/first.log" &
 numerka_pid=$!
 started_here "$numerka_pid"
-titled() { grep -q 'xdg_toplevel@[0-9]*\.set_title("Numerka")' "$work/first.log"; }
-wait_until 20 "the main window on the Wayland connection" titled
-wait_until 10 "the main window to get the keyboard" has_keyboard
-ok "without DISPLAY Numerka runs on Qt's Wayland plugin; its window is shown and has the keyboard"
-
-# ---- a launcher takes the keyboard; a second start without a token ----------
-
+wait_until 20 "the main window to take the keyboard from the window in front" lost_keyboard desk
+type_and_enter '6*7'
+# Another window (a launcher) reads the clipboard as it takes the keyboard.
 start_launcher launcher
-wait_until 10 "the launcher to take the keyboard from Numerka" lost_keyboard
-ok "the launcher's window has the keyboard and an activation token"
+wait_until 10 "42 on the clipboard, as a paste in the launcher gives it" pastes launcher 42
+ok "without DISPLAY Numerka runs on Qt's Wayland plugin: its window takes the keyboard, and 6*7 Enter typed there puts 42 on the clipboard"
+ok "a launcher's window has the keyboard and an activation token"
+
+# ---- a second start without a token -----------------------------------------
 
 second_start
 # (Nothing may come: the second start has ended, so the first has acted.)
 for _ in 1 2 3 4 5 6 7 8 9 10; do
-    has_keyboard && fail "Numerka took the keyboard from the launcher without a token"
+    has_keyboard launcher || fail "Numerka took the keyboard from the launcher without a token"
     sleep 0.1
 done
 ok "a second start without a token ends with 0 in $second_ms ms, and the launcher keeps the keyboard"
@@ -147,7 +158,10 @@ ok "a second start without a token ends with 0 in $second_ms ms, and the launche
 # ---- a second start with the launcher's token ------------------------------
 
 second_start "$token"
-wait_until 10 "Numerka to get the keyboard after the second start with a token" has_keyboard
+wait_until 10 "Numerka to take the keyboard after the second start with a token" \
+    lost_keyboard launcher
+send_keys keys Escape
+type_and_enter '7*7'
 grep -qF "activate(\"$token\"" "$work/first.log" ||
     fail "Numerka did not hand the launcher's token to the compositor"
 ok "a second start with the launcher's token ends with 0 in $second_ms ms, and Numerka takes the keyboard"
@@ -163,6 +177,12 @@ $(cat "$ini")
 instead of
 $expected"
 ok "Alt+F4 closes Numerka and the settings file keeps the position read at start (5000, 4000)"
+
+# What was typed after the second start reached Numerka: its result is on
+# the clipboard, which GNOME keeps after the close.
+start_launcher reader
+wait_until 10 "49 on the clipboard, as a paste in the reader gives it" pastes reader 49
+ok "7*7 Enter typed after that second start gave 49, which a paste gives after the close"
 
 [ ! -e "$XDG_RUNTIME_DIR/TfrmMain" ] && [ ! -e "$XDG_RUNTIME_DIR/TfrmMain.lock" ] ||
     fail "left in the runtime folder: $(ls -A "$XDG_RUNTIME_DIR")"

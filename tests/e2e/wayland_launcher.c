@@ -2,18 +2,27 @@
 // shows a small window, and once that window has the keyboard it asks the
 // compositor for an activation token for the program it would start, with
 // the serial of that focus (as a launcher does with the click or key that
-// starts a program), and prints the token on a line of its own. It keeps its
-// window, and so its claim to hand the focus on, until its standard input
-// closes.
+// starts a program). It keeps its window, and so its claim to hand the focus
+// on, until its standard input closes. Meanwhile it tells, a line each, what
+// a person at its window would see:
 //
-//   wayland_launcher < pipe > token     (WAYLAND_DISPLAY names the compositor)
+//   keyboard enter     its window has the keyboard (typed keys go there)
+//   keyboard leave     another window has taken the keyboard
+//   clipboard TEXT     the clipboard's text, as a paste in its window gives
+//                      it (read each time the window gets the keyboard, and
+//                      whenever the clipboard changes while it has it)
+//   token TOKEN        the activation token for the program it would start
+//
+//   wayland_launcher < pipe > report     (WAYLAND_DISPLAY names the compositor)
 //
 // Exit status 0 after the token was printed and the input closed; 1 when
 // the compositor lacks what it needs or the connection broke.
 
 #define _GNU_SOURCE
+#include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -31,6 +40,8 @@ struct TLauncher {
     struct wl_seat* seat;
     struct xdg_wm_base* wmBase;
     struct xdg_activation_v1* activation;
+    struct wl_data_device_manager* dataDeviceManager;
+    struct wl_display* display;
     struct wl_surface* surface;
     struct wl_keyboard* keyboard;
     int asked; // the token has been asked for
@@ -51,6 +62,9 @@ static void Global(void* data, struct wl_registry* registry, uint32_t name, cons
         l->wmBase = wl_registry_bind(registry, name, &xdg_wm_base_interface, 1);
     else if (strcmp(interface, xdg_activation_v1_interface.name) == 0)
         l->activation = wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1);
+    else if (strcmp(interface, wl_data_device_manager_interface.name) == 0)
+        l->dataDeviceManager =
+            wl_registry_bind(registry, name, &wl_data_device_manager_interface, 1);
 }
 static void GlobalRemove(void* data, struct wl_registry* registry, uint32_t name) {
     (void)data, (void)registry, (void)name;
@@ -109,7 +123,7 @@ static const struct xdg_toplevel_listener ToplevelListener = {.configure = Tople
 
 static void TokenDone(void* data, struct xdg_activation_token_v1* token, const char* text) {
     struct TLauncher* l = data;
-    printf("%s\n", text);
+    printf("token %s\n", text);
     fflush(stdout);
     xdg_activation_token_v1_destroy(token);
     l->done = 1;
@@ -126,7 +140,11 @@ static void KeyboardEnter(void* data, struct wl_keyboard* keyboard, uint32_t ser
                           struct wl_surface* surface, struct wl_array* keys) {
     struct TLauncher* l = data;
     (void)keyboard, (void)keys;
-    if (l->asked || surface != l->surface)
+    if (surface != l->surface)
+        return;
+    printf("keyboard enter\n");
+    fflush(stdout);
+    if (l->asked)
         return;
     l->asked = 1;
     struct xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(l->activation);
@@ -139,6 +157,8 @@ static void KeyboardEnter(void* data, struct wl_keyboard* keyboard, uint32_t ser
 static void KeyboardLeave(void* data, struct wl_keyboard* keyboard, uint32_t serial,
                           struct wl_surface* surface) {
     (void)data, (void)keyboard, (void)serial, (void)surface;
+    printf("keyboard leave\n");
+    fflush(stdout);
 }
 static void KeyboardKey(void* data, struct wl_keyboard* keyboard, uint32_t serial, uint32_t time,
                         uint32_t key, uint32_t state) {
@@ -156,6 +176,79 @@ static const struct wl_keyboard_listener KeyboardListener = {.keymap = KeyboardK
                                                              .key = KeyboardKey,
                                                              .modifiers = KeyboardModifiers};
 
+// The clipboard's offers: each says which types it has; the one that
+// becomes the selection is read as plain text, as a paste would read it.
+static const char* const TextType = "text/plain;charset=utf-8";
+
+static void OfferType(void* data, struct wl_data_offer* offer, const char* type) {
+    (void)data;
+    if (strcmp(type, TextType) == 0)
+        wl_data_offer_set_user_data(offer, (void*)TextType);
+}
+// (Bound at version 1: the later events do not come.)
+static const struct wl_data_offer_listener OfferListener = {.offer = OfferType};
+
+static void DataOffer(void* data, struct wl_data_device* device, struct wl_data_offer* offer) {
+    (void)data, (void)device;
+    wl_data_offer_add_listener(offer, &OfferListener, NULL);
+}
+static void DataEnter(void* data, struct wl_data_device* device, uint32_t serial,
+                      struct wl_surface* surface, wl_fixed_t x, wl_fixed_t y,
+                      struct wl_data_offer* offer) {
+    (void)data, (void)device, (void)serial, (void)surface, (void)x, (void)y, (void)offer;
+}
+static void DataLeave(void* data, struct wl_data_device* device) {
+    (void)data, (void)device;
+}
+static void DataMotion(void* data, struct wl_data_device* device, uint32_t time, wl_fixed_t x,
+                       wl_fixed_t y) {
+    (void)data, (void)device, (void)time, (void)x, (void)y;
+}
+static void DataDrop(void* data, struct wl_data_device* device) {
+    (void)data, (void)device;
+}
+// The selection: its text, read whole (for at most 5 s) from the program
+// that owns it, on one line.
+static void Selection(void* data, struct wl_data_device* device, struct wl_data_offer* offer) {
+    struct TLauncher* l = data;
+    (void)device;
+    if (!offer)
+        return;
+    int fds[2];
+    if (wl_data_offer_get_user_data(offer) == TextType && pipe2(fds, O_CLOEXEC) == 0) {
+        wl_data_offer_receive(offer, TextType, fds[1]);
+        close(fds[1]);
+        wl_display_flush(l->display);
+        char* text = NULL;
+        size_t length = 0, room = 0;
+        struct pollfd in = {fds[0], POLLIN, 0};
+        while (poll(&in, 1, 5000) > 0) {
+            if (length + 4096 > room) {
+                room = 2 * room + 4096;
+                char* larger = realloc(text, room);
+                if (!larger)
+                    break;
+                text = larger;
+            }
+            const ssize_t got = read(fds[0], text + length, room - length);
+            if (got <= 0)
+                break;
+            length += (size_t)got;
+        }
+        close(fds[0]);
+        printf("clipboard %.*s\n", (int)length, text ? text : "");
+        fflush(stdout);
+        free(text);
+    }
+    wl_data_offer_destroy(offer);
+}
+static const struct wl_data_device_listener DataDeviceListener = {.data_offer = DataOffer,
+                                                                  .enter = DataEnter,
+                                                                  .leave = DataLeave,
+                                                                  .motion = DataMotion,
+                                                                  .drop = DataDrop,
+                                                                  .selection = Selection};
+
 static void SeatCapabilities(void* data, struct wl_seat* seat, uint32_t capabilities) {
     struct TLauncher* l = data;
     if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !l->keyboard) {
@@ -171,6 +264,7 @@ static const struct wl_seat_listener SeatListener = {SeatCapabilities, SeatName}
 int main(void) {
     struct TLauncher l = {0};
     struct wl_display* display = wl_display_connect(NULL);
+    l.display = display;
     if (!display) {
         fprintf(stderr, "wayland_launcher: no Wayland display\n");
         return 1;
@@ -178,12 +272,15 @@ int main(void) {
     struct wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &RegistryListener, &l);
     wl_display_roundtrip(display);
-    if (!l.compositor || !l.shm || !l.seat || !l.wmBase || !l.activation) {
+    if (!l.compositor || !l.shm || !l.seat || !l.wmBase || !l.activation || !l.dataDeviceManager) {
         fprintf(stderr, "wayland_launcher: the compositor lacks a global it needs\n");
         return 1;
     }
     xdg_wm_base_add_listener(l.wmBase, &WmBaseListener, &l);
     wl_seat_add_listener(l.seat, &SeatListener, &l);
+    struct wl_data_device* dataDevice =
+        wl_data_device_manager_get_data_device(l.dataDeviceManager, l.seat);
+    wl_data_device_add_listener(dataDevice, &DataDeviceListener, &l);
 
     l.surface = wl_compositor_create_surface(l.compositor);
     struct xdg_surface* xdgSurface = xdg_wm_base_get_xdg_surface(l.wmBase, l.surface);

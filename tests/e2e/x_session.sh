@@ -17,6 +17,12 @@
 # and keeps a picture of the screen as $out/$failure_png (failure.png unless
 # the script names it otherwise); set out first.
 
+# Every program runs in the locale of a bare session (C, as a container or
+# a service has it), whatever the caller's: the same on every machine, and
+# the one where Qt has the most to say on the console.
+unset "${!LC_@}"
+export LANG=C
+
 work=$(mktemp -d)
 pids=() # every process started here, ended in this order's reverse
 xvfb_pid=
@@ -104,13 +110,15 @@ wait_until() {
 
 # start_x_server WIDTHxHEIGHT: Xvfb with one screen of that size at 96 dots
 # per inch, for the Qt programs through xcb. The program gets a runtime
-# folder of its own.
+# folder of its own. The server does not reset when its last client leaves
+# (-noreset): the check below is such a client, and a window manager
+# connecting during the reset it would cause could not open the display.
 start_x_server() {
     local attempt
     display_ready() { [ -s "$work/display" ]; }
     for attempt in 1 2 3; do
         exec 3>"$work/display"
-        Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         exec 3>&-
         wait_until 10 "Xvfb to start" display_ready
@@ -200,10 +208,34 @@ set_xft_dpi() {
     printf 'Xft.dpi: %s\n' "$1" | xrdb -nocpp -merge
 }
 
-# The one visible window whose whole title matches the pattern, or nothing.
+# is_client_window ID: the window is a program's own top-level window: the
+# window manager manages it (it has WM_STATE, which a window manager sets on
+# the clients it manages and on nothing else), and the process it names
+# (_NET_WM_PID, which Qt and GTK set and xmessage does not) still runs. Not
+# so the frames that mutter 44 and later draw around X11 windows in a client
+# of their own (mutter-x11-frames): they are titled like the window they
+# frame, and have no WM_STATE.
+is_client_window() {
+    local props pid
+    props=$(xprop -id "$1" WM_STATE _NET_WM_PID 2>/dev/null)
+    [[ $props == *'window state:'* ]] || return 1
+    pid=$(sed -n 's/^_NET_WM_PID(CARDINAL) = \([0-9]*\)$/\1/p' <<<"$props")
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null
+}
+# visible_windows PATTERN: the programs' own top-level windows on the screen
+# whose whole title matches the pattern, one id a line. Every look for a
+# window by its title goes through here.
+visible_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+        is_client_window "$id" && echo "$id"
+    done
+    return 0
+}
+# The one such window, or nothing.
 visible_window() {
     local ids
-    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null)
+    ids=$(visible_windows "$1")
     echo "${ids%%$'\n'*}"
 }
 # wait_window PATTERN [SECONDS]: the window's id once it is on the screen;

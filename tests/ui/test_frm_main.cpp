@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -220,8 +221,11 @@ private slots:
 
     // State: DecimalMark ",", 7/2 typed.
     // Action: Enter (Return, or Enter on the keypad).
-    // Expected: 3,5 in black on the field and on the clipboard; the input field
-    // keeps 7/2 and the focus.
+    // Expected: 3,5 in black on the field and on the clipboard, which changes
+    // once (emptied and given the result in one step: on X11 a clipboard left
+    // empty in between is one that a clipboard history such as Diodon fills
+    // at once with its last entry, which then keeps the result out); the
+    // input field keeps 7/2 and the focus.
     void enterCalculates_data() {
         QTest::addColumn<int>("key");
         QTest::newRow("return") << int(Qt::Key_Return);
@@ -231,11 +235,13 @@ private slots:
         QFETCH(int, key);
         QVERIFY(Start());
         Type("7/2");
+        QSignalSpy changes(QGuiApplication::clipboard(), &QClipboard::changed);
         QTest::keyClick(Focused(), Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(Result()->Text(), QStringLiteral("3,5"));
         QCOMPARE(Result()->FontColor(), Black);
         QCOMPARE(Clipboard(), QStringLiteral("3,5"));
+        QCOMPARE(changes.count(), 1);
         QCOMPARE(Input()->Text(), QStringLiteral("7/2"));
         QCOMPARE(Focused(), static_cast<QWidget*>(Input()));
         QCOMPARE(History(), QStringList{"7/2"});
