@@ -48,8 +48,9 @@ struct TSessionView {
     // The input field's new whole text.
     std::optional<std::string> Input;
     TInputSelection Selection = TInputSelection::Kept;
-    // The clipboard: emptied first when ClearClipboard, then given
-    // ClipboardText when there is one.
+    // The clipboard: emptied when ClearClipboard, then given ClipboardText
+    // when there is one; a window applies the two as one step, the text
+    // replacing what was there, so that no one sees it empty in between.
     bool ClearClipboard = false;
     std::optional<std::string> ClipboardText;
     // The result field's text colour, and its new text: the answer of a
